@@ -1,5 +1,6 @@
 #include "Platform/Core/Date.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -13,12 +14,20 @@ Date Date::now() {
     return Date{RunLoop::main().now()};
 }
 
+Date Date::clampedToText() const {
+    if (std::isnan(secondsSinceReference))
+        return Date{};
+    return Date{std::clamp(secondsSinceReference, kFirstInText, kLastInText)};
+}
+
 std::string Date::iso8601() const {
-    const std::time_t t = static_cast<std::time_t>(std::floor(timeIntervalSince1970()));
+    const std::time_t t = static_cast<std::time_t>(std::floor(clampedToText().timeIntervalSince1970()));
     std::tm tm{};
     gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    // Four digits whatever the year, as the reader below takes them.
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 

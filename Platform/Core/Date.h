@@ -14,9 +14,17 @@ struct Date {
     static Date distantPast() { return Date{-63114076800.0}; }
     double timeIntervalSince1970() const { return secondsSinceReference + kUnixOffset; }
     double timeIntervalSinceNow() const { return secondsSinceReference - now().secondsSinceReference; }
-    double timeIntervalSinceDate(const Date& other) const { return secondsSinceReference - other.secondsSinceReference; }
+    double timeIntervalSinceDate(const Date& other) const {
+        return secondsSinceReference - other.secondsSinceReference;
+    }
     Date addingTimeInterval(double s) const { return Date{secondsSinceReference + s}; }
-    // "2027-01-01T00:00:00Z", as property lists write dates.
+    // The nearest date that text of four-digit years holds (0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z);
+    // NaN gives the reference date.
+    static constexpr double kFirstInText = -62167219200.0 - kUnixOffset;
+    static constexpr double kLastInText = 253402300799.0 - kUnixOffset;
+    Date clampedToText() const;
+    // "2027-01-01T00:00:00Z", as property lists write dates: of the date clamped to text, so every date
+    // written reads back.
     std::string iso8601() const;
     static bool parseIso8601(const std::string& text, Date& out);
     // Offset of the local time zone from UTC at this instant, in seconds.

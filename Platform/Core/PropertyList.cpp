@@ -6,9 +6,12 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/FileUtils.h"
@@ -185,6 +188,9 @@ void escapeInto(std::string& out, const std::string& s) {
         case '>':
             out += "&gt;";
             break;
+        case '\r': // a reader of XML takes a raw one for the end of a line, "\n"
+            out += "&#13;";
+            break;
         default:
             out += c;
         }
@@ -205,8 +211,15 @@ void writeValue(std::string& out, const Plist& v, int depth) {
         out += "<integer>" + std::to_string(v.asInteger()) + "</integer>\n";
         break;
     case Plist::Type::Real: {
+        const double real = v.asReal();
         char buf[40];
-        std::snprintf(buf, sizeof buf, "%.17g", v.asReal());
+        // The format's own words for what is no finite number, which the reader below takes back.
+        if (std::isnan(real))
+            std::snprintf(buf, sizeof buf, "nan");
+        else if (std::isinf(real))
+            std::snprintf(buf, sizeof buf, "%s", real < 0 ? "-infinity" : "+infinity");
+        else
+            std::snprintf(buf, sizeof buf, "%.17g", real);
         out += std::string("<real>") + buf + "</real>\n";
         break;
     }
@@ -259,6 +272,29 @@ bool isElement(xmlNode* n) {
     return n && n->type == XML_ELEMENT_NODE;
 }
 
+// A real that is no finite number, as the writer above spells it ("nan", "+infinity", "-infinity") or as
+// earlier writers did ("inf", "-inf"), in any case and with blanks around; none for any other text.
+std::optional<double> propertyListNonFiniteReal(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    double sign = 1;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        sign = text.front() == '-' ? -1 : 1;
+        text.remove_prefix(1);
+    }
+    std::string word;
+    for (const char c : text)
+        word.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (word == "nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (word == "inf" || word == "infinity")
+        return sign * std::numeric_limits<double>::infinity();
+    return std::nullopt;
+}
+
 bool parseValue(xmlNode* n, Plist& out, int depth) {
     const std::string name = reinterpret_cast<const char*>(n->name);
     if ((name == "array" || name == "dict") && depth + 1 > PropertyList::kMaxDepth)
@@ -271,10 +307,12 @@ bool parseValue(xmlNode* n, Plist& out, int depth) {
             return false;
         out = Plist(*v);
     } else if (name == "real") {
-        const auto v = doubleFromText(nodeText(n));
-        if (!v)
+        const std::string text = nodeText(n);
+        const auto v = doubleFromText(text);
+        const auto nonFinite = v ? std::nullopt : propertyListNonFiniteReal(text);
+        if (!v && !nonFinite)
             return false;
-        out = Plist(*v);
+        out = Plist(v ? *v : *nonFinite);
     } else if (name == "true") {
         out = Plist(true);
     } else if (name == "false") {

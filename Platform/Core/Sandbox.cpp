@@ -1,6 +1,7 @@
 #include "Platform/Core/Sandbox.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/PropertyList.h"
 
 namespace pf {
@@ -66,23 +68,51 @@ void makePrivate(const std::string& folder, std::error_code& ec) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 }
 
-// Whether the user named this folder (CORVO_HOME): a folder of theirs that was there before keeps the
-// bits they gave it (one made for it is the user's alone from its making); the app's default folder is
-// its own and is closed like the folders inside it.
+// Whether the user named this folder (CORVO_HOME).
 bool sandboxHomeIsNamedByUser(const std::string& home) {
     const char* named = std::getenv("CORVO_HOME");
     return named && *named && absolutePath(named) == absolutePath(home);
 }
 
-void makeFolders(const std::string& home) {
+// Whether the folders in this home are the app's to close: its default folder, one this run makes, or
+// one holding the preferences an earlier run wrote. Any other folder the user names may hold anything
+// of theirs under these names (their own Documents, a copy of the system's tmp), whose bits stay theirs.
+bool sandboxHomeIsItsOwn(const std::string& home, bool madeNow, const std::string& bundleId) {
+    namespace fs = std::filesystem;
+    if (madeNow || !sandboxHomeIsNamedByUser(home))
+        return true;
     std::error_code ec;
-    for (const char* folder : kFolders) {
-        createDirectories(joinPath(home, folder));
-        makePrivate(joinPath(home, folder), ec);
+    return fs::is_regular_file(fs::symlink_status(fs::path(home) / "Library/Preferences" / (bundleId + ".plist"), ec));
+}
+
+// Makes the folders the app keeps in home. In a home of its own they are closed to others, the home too
+// unless the user named it (a folder made for it is the user's alone from its making); in any other, a
+// folder that was there keeps its bits, and those open to others are named once.
+void makeFolders(const std::string& home, bool madeNow, const std::string& bundleId) {
+    namespace fs = std::filesystem;
+    const bool own = sandboxHomeIsItsOwn(home, madeNow, bundleId);
+    std::error_code ec;
+    std::string open;
+    for (const char* folder : kFoldersAndParents) {
+        const std::string path = joinPath(home, folder);
+        if (own) {
+            createDirectories(path);
+            makePrivate(path, ec);
+            continue;
+        }
+        const fs::file_status status = fs::symlink_status(path, ec);
+        if (fs::is_directory(status) &&
+            (status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+            open += (open.empty() ? "" : ", ") + std::string(folder);
+        createDirectories(path);
     }
-    makePrivate(joinPath(home, "Library"), ec);
-    if (!sandboxHomeIsNamedByUser(home))
+    if (own && !sandboxHomeIsNamedByUser(home))
         makePrivate(home, ec);
+    if (!open.empty())
+        Log::warningOnce("sandbox-open:" + home,
+                         settingName("CORVO_HOME", home, "the app's folder") + " was there before the app: " + open +
+                             " in it are open to others and are left as they are (the app closes them only in a "
+                             "folder it made)");
 }
 
 std::string sandboxAlreadyRuns(const std::string& name) {
@@ -113,7 +143,8 @@ std::string Sandbox::home() {
     std::lock_guard lock(g_sandboxMutex);
     if (g_home.empty()) {
         g_home = defaultHome();
-        makeFolders(g_home);
+        std::error_code ec;
+        makeFolders(g_home, !std::filesystem::exists(std::filesystem::symlink_status(g_home, ec)), g_bundleId);
     }
     return g_home;
 }
@@ -235,6 +266,28 @@ bool sandboxIsDanglingLink(const std::filesystem::path& path) {
            !std::filesystem::exists(std::filesystem::status(path, ec));
 }
 
+// Whether path is the root folder or the user's home folder, by any name (a link, a trailing "/."): what
+// it says of it, else nothing.
+const char* sandboxHomeIsAFolderOfAll(const std::string& path) {
+    namespace fs = std::filesystem;
+    const auto same = [&path](const std::string& other) {
+        std::error_code ec;
+        if (other.empty())
+            return false;
+        if (fs::equivalent(path, other, ec) && !ec)
+            return true;
+        auto a = fs::path(path).lexically_normal(), b = fs::path(other).lexically_normal();
+        return (a.has_filename() ? a : a.parent_path()) == (b.has_filename() ? b : b.parent_path());
+    };
+    if (same("/"))
+        return "the root folder";
+    const char* home = std::getenv("HOME");
+    const passwd* entry = ::getpwuid(::getuid());
+    if ((home && same(home)) || (entry && entry->pw_dir && same(entry->pw_dir)))
+        return "the user's home folder";
+    return nullptr;
+}
+
 // Why root cannot hold the app's files, as far as can be seen without writing. A check asks this alone;
 // a run asks it before it makes anything, so the two refuse the same homes.
 std::string sandboxHomeProblemSeen(const std::string& root, const std::string& name) {
@@ -248,6 +301,10 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
     std::error_code ec;
     if (sandboxIsDanglingLink(root))
         return name + " is a link to nothing";
+    if (const char* whose = sandboxHomeIsAFolderOfAll(root))
+        return name + " is " + whose +
+               ": the app makes and closes folders of its own there (Documents, Library, tmp), so it needs a "
+               "folder of its own, such as a new one inside it";
     if (fs::exists(fs::symlink_status(root, ec))) {
         if (!fs::is_directory(root, ec))
             return name + " is a file, not a folder";
@@ -295,6 +352,7 @@ std::string sandboxMakeHome(const std::string& root, const std::string& name) {
     namespace fs = std::filesystem;
     std::vector<fs::path> missing;
     std::error_code ec;
+    const bool madeNow = !fs::exists(fs::symlink_status(root, ec));
     for (fs::path p = fs::path(root).lexically_normal(); !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
         if (p.empty() || p == p.parent_path())
             break;
@@ -315,7 +373,7 @@ std::string sandboxMakeHome(const std::string& root, const std::string& name) {
         else if (errno != EEXIST || !fs::is_directory(folder, ec))
             return refuse(name + ": cannot make " + sandboxFolderName(folder, root) + ": " + std::strerror(errno));
     }
-    makeFolders(root);
+    makeFolders(root, madeNow, Sandbox::bundleIdentifier());
     // Exclusive and never through a link: a name planted here cannot have a file elsewhere emptied.
     const std::string probe = joinPath(root, "tmp/.write-check-" + std::to_string(::getpid()));
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -374,7 +432,8 @@ std::string Sandbox::bundleProblem(const std::string& requiredResource) {
 }
 
 void Sandbox::setHome(const std::string& path) {
-    makeFolders(path);
+    std::error_code ec;
+    makeFolders(path, !std::filesystem::exists(std::filesystem::symlink_status(path, ec)), bundleIdentifier());
     std::lock_guard lock(g_sandboxMutex);
     g_home = path;
 }

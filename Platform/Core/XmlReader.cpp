@@ -199,10 +199,7 @@ constexpr XmlReaderEncodingName kXmlReaderEncodings[] = {
     {"GBK", "GBK CP936 MS936 WINDOWS936"},
     {"BIG5", "BIG5 BIGFIVE CNBIG5 CP950 CSBIG5 XXBIG5"},
     {"BIG5-HKSCS", "BIG5HKSCS"},
-    {"UTF-7", "UTF7 UNICODE11UTF7 CSUNICODE11UTF7"},
     {"ISO-2022-JP", "ISO2022JP CSISO2022JP"},
-    {"ISO-2022-KR", "ISO2022KR CSISO2022KR"},
-    {"ISO-2022-CN", "ISO2022CN CSISO2022CN"},
     {"JOHAB", "JOHAB CP1361"},
     {"PT154", "PT154 PTCP154 CSPTCP154 CP154"},
 };
@@ -215,13 +212,29 @@ std::string xmlReaderEncodingKey(std::string_view name) {
     return key;
 }
 
+// Encodings that write markup in bytes other readers show as text: in UTF-7 "+ADw-" is '<', and the
+// ISO-2022 escapes of Korean and Chinese and HZ's "~{" shift ASCII bytes into other characters. A viewer,
+// an XML tool or a reviewer that does not decode them sees an element where this reader would find text,
+// or text where it would find an element; the web reads none of them for that reason. The key of any of
+// their labels (a UTF-7 of any flavour, the Korean and Chinese ISO-2022 with their extension, HZ).
+bool xmlReaderEncodingRefusedByName(std::string_view key) {
+    if (key.find("UTF7") != std::string_view::npos)
+        return true;
+    for (const std::string_view prefix : {"ISO2022KR", "CSISO2022KR", "ISO2022CN", "CSISO2022CN", "HZGB"})
+        if (key.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return key == "HZ" || key == "REPLACEMENT";
+}
+
 // The name iconv is given for a declared label: "UTF-8" for UTF-8 itself, a name from the table above, or
 // the label as written when it is a plain name (iconv then says whether it converts it); nothing for a
-// label that is no name at all.
+// label that is no name at all or one refused by name.
 std::optional<std::string> xmlReaderEncodingRead(std::string_view declared) {
     const std::string key = xmlReaderEncodingKey(declared);
     if (key == "UTF8")
         return std::string("UTF-8");
+    if (xmlReaderEncodingRefusedByName(key))
+        return std::nullopt;
     for (const auto& encoding : kXmlReaderEncodings) {
         const std::string_view labels = encoding.labels;
         for (std::size_t at = 0; at < labels.size();) {
@@ -253,6 +266,10 @@ std::string xmlReaderShownName(std::string_view declared) {
 }
 
 std::string xmlReaderEncodingRefusal(std::string_view declared) {
+    if (xmlReaderEncodingRefusedByName(xmlReaderEncodingKey(declared)))
+        return "the document's encoding is not read: " + xmlReaderShownName(declared) +
+               " (it can write markup that other readers of the same bytes see as plain text, so the web reads no "
+               "document in it)";
     return "the document's encoding is not read: " + xmlReaderShownName(declared) +
            " (this system has no converter for it)";
 }

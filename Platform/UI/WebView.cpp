@@ -15,6 +15,7 @@
 #include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/Module.h"
+#include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Canvas.h"
@@ -364,7 +365,7 @@ private:
                          [link = m_link, width](bool ok, const std::string& text) {
                              if (!ok)
                                  return;
-                             const double pageWidth = std::atof(text.c_str());
+                             const double pageWidth = doubleFromText(text).value_or(0);
                              if (pageWidth > width + 1)
                                  onMain(link, [zoom = width / pageWidth](EngineWebView& v) {
                                      if (v.m_page)

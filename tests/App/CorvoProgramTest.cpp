@@ -177,6 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "CORVO_HOME (@/a-file/corvo): cannot make Documents: Not a directory"},
         BadSetting{"HomeIsALinkToNothing", {"CORVO_HOME=@/dangling"}, "CORVO_HOME (@/dangling) is a link to nothing"},
         BadSetting{"HomeIsTooLong", {"CORVO_HOME=@" + corvoProgramLongPath()}, "is too long a path: "},
+        // The app's folders there would be the system's or the user's own.
+        BadSetting{"HomeIsTheRootFolder",
+                   {"CORVO_HOME=/"},
+                   "CORVO_HOME (/) is the root folder: the app makes and closes folders of its own there (Documents, "
+                   "Library, tmp), so it needs a folder of its own, such as a new one inside it"},
+        BadSetting{"HomeIsTheUsersHome",
+                   {"HOME=@/empty", "CORVO_HOME=@/empty/"},
+                   "CORVO_HOME (@/empty/) is the user's home folder"},
         BadSetting{"LockIsALinkToNothing",
                    {"CORVO_HOME=@/linked-lock"},
                    "CORVO_HOME (@/linked-lock): corvo.lock is not a regular file"},

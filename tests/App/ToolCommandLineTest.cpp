@@ -286,13 +286,14 @@ TEST_F(VastPlayRunTest, AnAdThatDeclaresAnythingIsRefusedAtOnce) {
 // A display that never comes costs the ad only the engine's few seconds of waiting, said on the
 // terminal: the ad plays, its tracking goes with the app's own User-Agent, and the tool ends. Either
 // the X server named takes the connection and never answers, or, with no display named, the private
-// X server never reports the display it opened, or reports one that never answers. A private server
-// given up on does not outlive the tool.
+// X server never reports the display it opened, or reports one that never answers, or ends at once (said
+// with its status). A private server given up on does not outlive the tool.
 struct VastPlayDisplayCase {
     const char* name;
     bool privateServer;
     bool reportsDisplay; // the private server reports a display that never answers
     const char* says;    // "@" stands for the display
+    int endsWith = -1;   // the private server ends at once with this status
 };
 
 class VastPlayDisplayTest : public VastPlayRunTest, public ::testing::WithParamInterface<VastPlayDisplayCase> {};
@@ -309,8 +310,10 @@ TEST_P(VastPlayDisplayTest, ThatNeverComesCostsSecondsAndTheTrackingGoesWithTheA
         // Called as Xvfb -displayfd FD ...
         const std::string reports =
             GetParam().reportsDisplay ? "eval \"echo " + std::to_string(hung.number()) + " >&$2\"\n" : "";
-        ASSERT_TRUE(pf::writeFileAtomically(bin + "/Xvfb", "#!/bin/sh\necho $$ >'" + serverPid + "'\n" + reports +
-                                                               "exec sleep 120\n"));
+        const std::string then =
+            GetParam().endsWith >= 0 ? "exit " + std::to_string(GetParam().endsWith) + "\n" : "exec sleep 120\n";
+        ASSERT_TRUE(
+            pf::writeFileAtomically(bin + "/Xvfb", "#!/bin/sh\necho $$ >'" + serverPid + "'\n" + reports + then));
         ASSERT_EQ(::chmod((bin + "/Xvfb").c_str(), 0700), 0);
         environment = "DISPLAY= PATH='" + bin + "':\"$PATH\"";
     }
@@ -367,7 +370,11 @@ INSTANTIATE_TEST_SUITE_P(Displays, VastPlayDisplayTest,
                                            VastPlayDisplayCase{"PrivateServerNeverReports", true, false,
                                                                "no display, and Xvfb did not report one within 8 s"},
                                            VastPlayDisplayCase{"PrivateServerNeverAnswers", true, true,
-                                                               "the display @ did not answer within 8 s"}),
+                                                               "the display @ did not answer within 8 s"},
+                                           VastPlayDisplayCase{"PrivateServerEndsAtOnce", true, false,
+                                                               "no display, and Xvfb ended with status 3 before it "
+                                                               "reported one",
+                                                               3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A tool killed while its private X server is up, before any X connection of its own (here a server
@@ -576,6 +583,22 @@ TEST_F(VastPlayRunTest, AnAdTheReaderRefusesIsNamedForWhy) {
                                    "line 6 holds the byte 0x81, which begins no character of it)"),
               std::string::npos)
         << play(undefined);
+
+    // "</Impression><Impression>" in UTF-7: to any reader that does not decode it, one impression.
+    std::string utf7 = xml;
+    utf7.replace(utf7.find("UTF-8"), 5, "UTF-7");
+    utf7.replace(
+        utf7.find("<![CDATA[http://127.0.0.1:8797/track/impression]]>"), 50,
+        "http://127.0.0.1:8797/track/impression+ADwALwBJAG0AcAByAGUAcwBzAGkAbwBuAD4APABJAG0AcAByAGUAcwBzAGkAbwBu"
+        "AD4-http://127.0.0.1:8797/track/second");
+    const std::string utf7Printed = play(utf7);
+    EXPECT_NE(
+        utf7Printed.find("error: 1 (the XML reader refuses the ad: the document's encoding is not read: UTF-7 (it "
+                         "can write markup that other readers of the same bytes see as plain text, so the web "
+                         "reads no document in it))"),
+        std::string::npos)
+        << utf7Printed;
+    EXPECT_EQ(utf7Printed.find("track/second"), std::string::npos) << utf7Printed;
 
     std::string crowded = "<VAST version=\"2.0\">";
     for (int i = 0; i < 100001; ++i)

@@ -5,6 +5,8 @@
 // many attributes, too many levels). Each wraps a root element of the caller's (its name and content), so that without
 // the trick the document reads as a good one. The counts are modest: a reader refuses them whatever their number, so no
 // test needs the sizes that take minutes.
+#include <iconv.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,10 +55,21 @@ inline std::string hostileXmlEmptyInternalSubset(const std::string& root, const 
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE " + root + " [ ]>\n" + hostileXmlElement(root, "", content);
 }
 
-// UTF-7 writes '=' and '"' as "+AD0-" and "+ACI-": not one '=' byte for the attributes.
-inline std::string hostileXmlUtf7Attributes(const std::string& root, const std::string& content) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n" +
-           hostileXmlElement(root, hostileXmlAttributeList(" a#+AD0AIgAxACI-"), content);
+// EBCDIC writes '=' as the byte 0x7E: not one '=' byte for the attributes.
+inline std::string hostileXmlEbcdicAttributes(const std::string& root, const std::string& content) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"IBM037\"?>\n" +
+                             hostileXmlElement(root, hostileXmlAttributeList(" a#=\"1\""), content);
+    iconv_t cd = iconv_open("IBM037", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "no converter for IBM037";
+    std::string out(text.size(), '\0');
+    char* in = const_cast<char*>(text.data());
+    char* to = out.data();
+    std::size_t inLeft = text.size(), outLeft = out.size();
+    iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
 }
 
 // UTF-16 writes every '=' as two bytes, one of them zero.
@@ -88,7 +101,7 @@ inline std::vector<HostileXmlCase> hostileXmlCases() {
     return {{"DefaultedAttributes", hostileXmlDefaultedAttributes, 3},
             {"AttributesInAnEntity", hostileXmlAttributesInAnEntity, 3},
             {"EmptyInternalSubset", hostileXmlEmptyInternalSubset, 3},
-            {"Utf7Attributes", hostileXmlUtf7Attributes, 2},
+            {"EbcdicAttributes", hostileXmlEbcdicAttributes, 2},
             {"Utf16Attributes", hostileXmlUtf16Attributes, 2},
             {"TooManyAttributes", hostileXmlTooManyAttributes, 2},
             {"TooDeep", hostileXmlTooDeep, 2}};

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +244,26 @@ std::string webKitDisplayFindProgram(const std::string& name) {
     return {};
 }
 
+// How a private server that closed its display pipe ended ("ended with status 1", "was ended by signal 6
+// (Aborted)"), once it has, by the deadline; what it started goes with it. None when it still runs.
+std::optional<std::string> webKitDisplayServerEnded(pid_t pid, DisplayDeadline deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t reaped = waitpid(pid, &status, WNOHANG);
+        if (reaped == pid) {
+            s_webKitDisplayPrivateXvfb = 0;
+            kill(-pid, SIGKILL);
+            if (WIFSIGNALED(status))
+                return "was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
+                       ")";
+            return "ended with status " + std::to_string(WEXITSTATUS(status));
+        }
+        if (reaped < 0 || webKitDisplayMillisecondsLeft(deadline) == 0)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace
 
 // Starts a private X server for a process without a display. It runs in a process group of its own,
@@ -298,15 +319,25 @@ void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline 
     }
     s_webKitDisplayPrivateXvfb = pid;
     std::string number;
+    bool closed = false; // the server closed its end: it ended, or will
     for (;;) {
         char c;
-        if (!webKitDisplayPollUntil(fds[0], POLLIN, deadline) || read(fds[0], &c, 1) != 1 || c < '0' || c > '9' ||
-            number.size() > 8)
+        if (!webKitDisplayPollUntil(fds[0], POLLIN, deadline))
+            break;
+        const ssize_t got = read(fds[0], &c, 1);
+        closed = got == 0;
+        if (got != 1 || c < '0' || c > '9' || number.size() > 8)
             break;
         number += c;
     }
     close(fds[0]);
     if (number.empty()) {
+        if (closed) {
+            if (const auto ended = webKitDisplayServerEnded(pid, deadline)) {
+                error = "no display, and Xvfb " + *ended + " before it reported one";
+                return;
+            }
+        }
         endPrivateXvfb();
         error = "no display, and Xvfb did not report one within " + std::to_string(kDisplayWait.count()) + " s";
         return;

@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/notifications/PlumoPublisherNotifications.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/ViewController.h"
@@ -23,6 +24,12 @@ std::optional<std::int64_t> storedInteger(const char* key) {
     if (!publisherNotificationsDefaults().objectForKey(key))
         return std::nullopt;
     return publisherNotificationsDefaults().integerForKey(key);
+}
+
+// Milliseconds from a stored time to now: a stored time is a number like any other in the store, so a
+// far one gives the nearest end of the range rather than wrapping.
+std::int64_t publisherNotificationsSinceStored(std::int64_t stored) {
+    return pf::subtractClamped<std::int64_t>(PlumoUtils::currentTimeMillis(), stored);
 }
 
 void storeInteger(const char* key, std::int64_t v) {
@@ -116,7 +123,7 @@ bool PlumoPublisherNotifications::isReminderNeeded() {
         }
     }
     const auto gwLast = storedInteger(kGwLastSessionKey);
-    if (gwLast && PlumoUtils::currentTimeMillis() - *gwLast > m_configuration->gwSessionReminderTimeout()) {
+    if (gwLast && publisherNotificationsSinceStored(*gwLast) > m_configuration->gwSessionReminderTimeout()) {
         PlumoLogger::debug("Reminder needed for gw sessions");
         return true;
     }
@@ -136,7 +143,7 @@ bool PlumoPublisherNotifications::isLowCurrency() {
     if (!low)
         return false;
     if (const auto gwLast = storedInteger(kGwLastSessionKey)) {
-        if (PlumoUtils::currentTimeMillis() - *gwLast > m_configuration->notificationRepeatInterval()) {
+        if (publisherNotificationsSinceStored(*gwLast) > m_configuration->notificationRepeatInterval()) {
             PlumoLogger::debug("Low currency reminder needed after gw session");
             return true;
         }
@@ -221,7 +228,7 @@ void PlumoPublisherNotifications::checkForNotifications() {
             PlumoLogger::debug("checkForNotifications gw opened, no reminders");
             return;
         } else if (const auto last = storedInteger(kLastNotificationTsKey);
-                   last && PlumoUtils::currentTimeMillis() - *last < m_configuration->notificationRepeatInterval()) {
+                   last && publisherNotificationsSinceStored(*last) < m_configuration->notificationRepeatInterval()) {
             PlumoLogger::debug("checkForNotifications not yet");
             return;
         }
@@ -470,14 +477,14 @@ void PlumoPublisherNotifications::onNotificationCloseDismiss() {
 void PlumoPublisherNotifications::appSessionStarted() {
     Locked guard(*this);
     const auto endTs = storedInteger(kAppSessionEndTsKey);
-    if (endTs && m_configuration && PlumoUtils::currentTimeMillis() - *endTs < m_configuration->sessionTimeout()) {
+    if (endTs && m_configuration && publisherNotificationsSinceStored(*endTs) < m_configuration->sessionTimeout()) {
         PlumoLogger::debug("App session to short for notifications");
         if (m_gwOpened)
             gwSessionStarted();
         return;
     }
     m_shownInSession = false;
-    const std::int64_t count = storedInteger(kAppSessionCntKey).value_or(0) + 1;
+    const auto count = pf::addClamped<std::int64_t>(storedInteger(kAppSessionCntKey).value_or(0), 1);
     storeInteger(kAppSessionCntKey, count);
     PlumoLogger::debug("Publisher notifications session: " + std::to_string(count));
     if (m_gwOpened)

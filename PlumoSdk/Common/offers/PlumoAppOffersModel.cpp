@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/UserDefaults.h"
 
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
@@ -100,7 +101,7 @@ void increment(const char* key, const std::string& id) {
 bool resetAfterPeriod(const char* countsKey, const char* resetKey, std::int64_t period) {
     auto& defaults = pf::UserDefaults::standard();
     const std::int64_t now = PlumoUtils::currentTimeMillis();
-    if (now - defaults.integerForKey(resetKey) <= period)
+    if (pf::subtractClamped<std::int64_t>(now, defaults.integerForKey(resetKey)) <= period)
         return false;
     defaults.removeObjectForKey(countsKey);
     defaults.setInteger(resetKey, now);

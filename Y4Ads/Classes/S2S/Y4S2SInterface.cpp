@@ -15,6 +15,7 @@
 #include "Platform/Core/BoundedJson.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -195,8 +196,10 @@ void Y4S2SInterface::loadHTMLContent(const std::optional<std::string>& html) {
     m_pageLoaded = false;
     m_loadAskedAt = pf::RunLoop::main().now();
     m_jsWebView->loadHTMLStringBaseURL(html.value_or(""), "");
-    const long seconds = Y4MediaGalleryHelper::gallerySettingInteger("vastJavascriptExecuteSeconds");
-    m_jsExecuteTimeout = seconds > 0 ? int(seconds) : 1;
+    // Narrowed before it is tested, so no value passes the test and then wraps.
+    const int seconds =
+        pf::clampToInteger<int>(Y4MediaGalleryHelper::gallerySettingInteger("vastJavascriptExecuteSeconds"));
+    m_jsExecuteTimeout = seconds > 0 ? seconds : 1;
     if (!m_jsExecuteTimerDisabled)
         startJsExecuteTimer();
 }

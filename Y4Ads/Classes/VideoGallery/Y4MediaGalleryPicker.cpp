@@ -1,5 +1,6 @@
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/ViewController.h"
@@ -68,8 +69,10 @@ void Y4MediaGalleryPicker::readSettings() {
             for (const auto& v : charts["videos"])
                 m_videos.push_back(v);
     }
-    const long wait = Y4MediaGalleryHelper::gallerySettingInteger("galleryChoiceWaitTimeSeconds");
-    m_galleryChoiceTimeoutSeconds = wait != 0 ? static_cast<int>(wait) : kDefaultChoiceWaitSeconds;
+    // Narrowed before it is tested, so no value passes the test and then becomes 0; a wait below 0 is none.
+    const int wait =
+        pf::clampToInteger<int>(Y4MediaGalleryHelper::gallerySettingInteger("galleryChoiceWaitTimeSeconds"));
+    m_galleryChoiceTimeoutSeconds = wait > 0 ? wait : kDefaultChoiceWaitSeconds;
 }
 
 void Y4MediaGalleryPicker::tryLoadingMediaGalleryWithActivityOnView(const std::shared_ptr<pf::View>& view) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/FileUtils.h"
@@ -18,6 +22,8 @@ TEST_F(PropertyListTest, RoundTripsEveryType) {
     d["int"] = -42;
     d["real"] = 0.1;
     d["string"] = "a <b> & \"c\" ünï";
+    d["lines"] = "one\rtwo\r\nthree\n";
+    d["key\rwith a return"] = "x";
     d["date"] = pf::Date{123456789};
     d["data"] = pf::Data{0, 1, 2, 255};
     d["array"] = pf::PlistArray{Plist(1), Plist("two"), Plist(pf::PlistArray{})};
@@ -26,6 +32,70 @@ TEST_F(PropertyListTest, RoundTripsEveryType) {
     auto back = PropertyList::fromXml(PropertyList::toXml(v));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, v);
+}
+
+// Whatever real the writer takes reads back as it was, through a file: the ends of the range, the
+// smallest, a negative zero, and what is no finite number (as this writer and as earlier ones wrote it).
+TEST_F(PropertyListTest, EveryRealReadsBackAsWritten) {
+    const double reals[] = {0.1,
+                            -0.0,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::lowest(),
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    const std::string path = home() + "/reals.plist";
+    for (const double real : reals) {
+        ASSERT_TRUE(PropertyList::writeFile(path, Plist(pf::PlistDict{{"r", Plist(real)}}))) << real;
+        const auto back = PropertyList::readFile(path);
+        ASSERT_TRUE(back) << real;
+        ASSERT_TRUE((*back)["r"].isReal()) << real;
+        const double read = (*back)["r"].asReal();
+        if (std::isnan(real)) {
+            EXPECT_TRUE(std::isnan(read));
+        } else {
+            EXPECT_EQ(read, real);
+            EXPECT_EQ(std::signbit(read), std::signbit(real)) << real;
+        }
+    }
+    for (const auto& [text, expected] : {std::pair<const char*, double>{"inf", HUGE_VAL},
+                                         {"-inf", -HUGE_VAL},
+                                         {" +Infinity ", HUGE_VAL},
+                                         {"-infinity", -HUGE_VAL}}) {
+        const auto read = PropertyList::fromXml(std::string("<plist><real>") + text + "</real></plist>");
+        ASSERT_TRUE(read) << text;
+        EXPECT_EQ(read->asReal(), expected) << text;
+    }
+    EXPECT_FALSE(PropertyList::fromXml("<plist><real>infinite</real></plist>"));
+    EXPECT_FALSE(PropertyList::fromXml("<plist><real>+-inf</real></plist>"));
+}
+
+// A date the format cannot hold (past year 9999 or before year 0) is written as the nearest one it does,
+// so the file that holds it still reads; one in year 0 (the distant past) reads back as it was.
+TEST_F(PropertyListTest, EveryDateReadsBack) {
+    const double last = 253402300799.0;  // 9999-12-31T23:59:59Z
+    const double first = -62167219200.0; // 0000-01-01T00:00:00Z
+    const struct {
+        double unix, expected;
+        const char* text;
+    } cases[] = {{last, last, "9999-12-31T23:59:59Z"},
+                 {253402300799999.0 / 1000 + 1, last, "9999-12-31T23:59:59Z"},
+                 {1e300, last, "9999-12-31T23:59:59Z"},
+                 {first, first, "0000-01-01T00:00:00Z"},
+                 {first - 1, first, "0000-01-01T00:00:00Z"},
+                 {-1e300, first, "0000-01-01T00:00:00Z"},
+                 {-62135769600.0, -62135769600.0, "0000-12-30T00:00:00Z"},
+                 {-59011459200.0, -59011459200.0, "0100-01-01T00:00:00Z"},
+                 {0, 0, "1970-01-01T00:00:00Z"}};
+    const std::string path = home() + "/dates.plist";
+    for (const auto& c : cases) {
+        EXPECT_EQ(pf::Date::fromUnix(c.unix).iso8601(), c.text) << c.unix;
+        ASSERT_TRUE(PropertyList::writeFile(path, Plist(pf::PlistDict{{"d", Plist(pf::Date::fromUnix(c.unix))}})));
+        const auto back = PropertyList::readFile(path);
+        ASSERT_TRUE(back) << c.unix;
+        EXPECT_EQ((*back)["d"].asDate().timeIntervalSince1970(), c.expected) << c.unix;
+    }
 }
 
 TEST_F(PropertyListTest, BadInputIsAbsent) {

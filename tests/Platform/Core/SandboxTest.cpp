@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
+#include "support/LogCapture.h"
 #include "support/PaddedDocument.h"
 #include "support/TestEnv.h"
 
@@ -112,6 +114,84 @@ TEST_F(SandboxTest, AUsersFolderNamedAsTheHomeKeepsItsBits) {
         for (const char* folder : {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"})
             EXPECT_EQ(bits(path + "/" + folder), 0700u) << folder;
     }
+}
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class SandboxTestVariable {
+public:
+    SandboxTestVariable(const char* name, const std::string& value) : m_name(name) {
+        const char* before = std::getenv(name);
+        m_before = before ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~SandboxTestVariable() {
+        if (m_before)
+            ::setenv(m_name, m_before->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_before;
+};
+
+// A folder the user names that was there before may be anything of theirs (a copy of the system's tmp,
+// their own Documents): its folders keep their bits and the open ones are named once. One holding the
+// preferences of an earlier run is the app's own, and its folders are closed.
+TEST_F(SandboxTest, OnlyAHomeOfItsOwnHasItsFoldersClosed) {
+    const std::string given = home() + "/given";
+    const auto bits = [&given](const char* folder) {
+        return static_cast<unsigned>(sandboxTestFs::status(given + "/" + folder).permissions()) & 07777u;
+    };
+    const std::pair<const char*, unsigned> folders[] = {{"Documents", 0755u}, {"Library", 0750u}, {"tmp", 01777u}};
+    for (const auto& [folder, mode] : folders) {
+        sandboxTestFs::create_directories(given + "/" + folder);
+        sandboxTestFs::permissions(given + "/" + folder, static_cast<sandboxTestFs::perms>(mode));
+    }
+    SandboxTestVariable named("CORVO_HOME", given);
+    corvo::test::LogCapture log;
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_EQ(pf::Sandbox::homeProblemAt(given, true), "");
+        for (const auto& [folder, mode] : folders)
+            EXPECT_EQ(bits(folder), mode) << folder;
+        EXPECT_EQ(bits("Library/Preferences"), 0700u) << "a folder it makes is closed from its making";
+    }
+    EXPECT_EQ(log.count(pf::LogLevel::Warning), 1);
+    EXPECT_TRUE(log.contains("CORVO_HOME (" + given +
+                             ") was there before the app: Documents, Library, tmp in it are open to others and are "
+                             "left as they are (the app closes them only in a folder it made)"));
+
+    ASSERT_TRUE(pf::PropertyList::writeFile(
+        given + "/Library/Preferences/" + pf::Sandbox::bundleIdentifier() + ".plist", pf::Plist(pf::PlistDict{})));
+    ASSERT_EQ(pf::Sandbox::homeProblemAt(given, true), "");
+    for (const auto& [folder, mode] : folders)
+        EXPECT_EQ(bits(folder), 0700u) << folder;
+}
+
+// The root folder and the user's home, by any name, are refused with the reason, by the check and the
+// run alike, and nothing is made in them.
+TEST_F(SandboxTest, TheRootAndTheUsersHomeAreRefused) {
+    const std::string user = home() + "/user";
+    sandboxTestFs::create_directories(user);
+    sandboxTestFs::create_symlink(user, home() + "/to-user");
+    SandboxTestVariable userHome("HOME", user);
+    for (const auto& [path, whose] : {std::pair<std::string, std::string>{"/", "the root folder"},
+                                      {user, "the user's home folder"},
+                                      {user + "/.", "the user's home folder"},
+                                      {user + "/", "the user's home folder"},
+                                      {home() + "/to-user", "the user's home folder"}}) {
+        SCOPED_TRACE(path);
+        const std::string checked = pf::Sandbox::homeProblemAt(path, false);
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(path, true), checked);
+        EXPECT_NE(checked.find(" is " + whose +
+                               ": the app makes and closes folders of its own there (Documents, Library, tmp), so it "
+                               "needs a folder of its own, such as a new one inside it"),
+                  std::string::npos)
+            << checked;
+    }
+    EXPECT_TRUE(sandboxTestFs::is_empty(user));
+    EXPECT_EQ(pf::Sandbox::homeProblemAt(user + "/corvo", true), "");
 }
 
 // Links planted where the run writes its probe (for this process and the next ones) and in place of

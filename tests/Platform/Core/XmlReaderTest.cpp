@@ -114,7 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
                               "\xE0\xB8\xAA\xE0\xB8\xA7"},
         // Escapes and shifts that give ASCII bytes other meanings are read too: the counts come after.
         XmlReaderEncodingCase{"Iso2022Jp", xmlReaderTestDeclared("ISO-2022-JP", "\x1B$BF|\x1B(B"), "\xE6\x97\xA5"},
-        XmlReaderEncodingCase{"Utf7", xmlReaderTestDeclared("UTF-7", "+ZeVnLA-"), "\xE6\x97\xA5\xE6\x9C\xAC"},
         XmlReaderEncodingCase{"Johab", xmlReaderTestWritten("JOHAB", "JOHAB", "\xED\x95\x9C"), "\xED\x95\x9C"},
         XmlReaderEncodingCase{"Ibm437", xmlReaderTestWritten("IBM437", "IBM437", "\xE2\x95\x94\xC3\xA9"),
                               "\xE2\x95\x94\xC3\xA9"},
@@ -150,6 +149,27 @@ INSTANTIATE_TEST_SUITE_P(
                               pf::XmlReader::kErrorNotUtf8},
         XmlReaderEncodingCase{"ConverterSuffix", xmlReaderTestDeclared("LATIN1//TRANSLIT", "x"), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
+        // Encodings whose bytes other readers show as text where this one would read markup, or the other way
+        // round, are refused by name, whether the system converts them or not.
+        XmlReaderEncodingCase{"Utf7", xmlReaderTestDeclared("UTF-7", "x+ADwALwB0AD4APAB0AD4-y"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Utf7Imap", xmlReaderTestDeclared("utf-7-imap", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Unicode11Utf7", xmlReaderTestDeclared("UNICODE-1-1-UTF-7", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Iso2022Kr", xmlReaderTestDeclared("ISO-2022-KR", "\x1B$)C\x0EGQ\x0F"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"CsIso2022Kr", xmlReaderTestDeclared("csISO2022KR", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Iso2022Cn", xmlReaderTestWritten("ISO-2022-CN", "ISO-2022-CN", "\xE4\xB8\xAD"),
+                              std::nullopt, pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Iso2022CnExt", xmlReaderTestDeclared("ISO-2022-CN-EXT", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"HzGb2312", xmlReaderTestDeclared("HZ-GB-2312", "~{VP~}"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"EbcdicDeclaringUtf7",
+                              xmlReaderTestEncoded("IBM037", xmlReaderTestDeclared("UTF-7", "x")), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
         // An encoding named where it is never read.
         XmlReaderEncodingCase{"DeclarationAfterAComment",
                               "<!-- ad -->\n<?xml version=\"1.0\" encoding=\"UTF-7\"?><t>+ZeVnLA-</t>", std::nullopt,
@@ -173,6 +193,9 @@ TEST(XmlReaderTest, EncodingRefusalsSayWhatIsWrong) {
     };
     EXPECT_EQ(refusal(xmlReaderTestDeclared("x-no-such", "x")),
               "the document's encoding is not read: x-no-such (this system has no converter for it)");
+    EXPECT_EQ(refusal(xmlReaderTestDeclared("UTF-7", "x")),
+              "the document's encoding is not read: UTF-7 (it can write markup that other readers of the same bytes "
+              "see as plain text, so the web reads no document in it)");
     EXPECT_EQ(refusal("<!-- ad -->\n<?xml version=\"1.0\" encoding=\"UTF-7\"?><t/>"),
               "the document names an encoding in an XML declaration that is not at the start, which is never read: "
               "only the XML declaration at the very start names it");
@@ -202,13 +225,14 @@ TEST(XmlReaderTest, CountsBeforeTheParseSeeTheConvertedText) {
     ASSERT_TRUE(read.error);
     EXPECT_EQ(read.error->code, pf::XmlReader::kErrorTooLarge) << read.error->message;
 
-    // In UTF-7 an '=' may be written "+AD0-": the attributes are counted on the converted text.
-    std::string utf7Attributes;
+    // In EBCDIC an '=' is the byte 0x7E: the attributes are counted on the converted text.
+    std::string ebcdicAttributes;
     for (int i = 0; i < 300; ++i)
-        utf7Attributes += " a" + std::to_string(i) + "+AD0-\"1\"";
-    const auto utf7 = pf::XmlReader::read(xmlReaderTestDeclared("UTF-7", "<b" + utf7Attributes + "/>"), {});
-    ASSERT_TRUE(utf7.error);
-    EXPECT_EQ(utf7.error->code, pf::XmlReader::kErrorTooLarge) << utf7.error->message;
+        ebcdicAttributes += " a" + std::to_string(i) + "=\"1\"";
+    const auto ebcdic =
+        pf::XmlReader::read(xmlReaderTestWritten("IBM037", "IBM037", "<b" + ebcdicAttributes + "/>"), {});
+    ASSERT_TRUE(ebcdic.error);
+    EXPECT_EQ(ebcdic.error->code, pf::XmlReader::kErrorTooLarge) << ebcdic.error->message;
 
     // The size bound holds for the text parsed: 600 KOI8-R letters are 1200 bytes of UTF-8.
     pf::XmlReader::Options small;

@@ -904,7 +904,8 @@ void Y4QXMRAIDView::getWebViewPageHeight(std::function<void(double)> done) {
     m_webView->evaluateJavaScript(
         "Math.max(Number(document.height) || 0, Number(document.body && document.body.offsetHeight) || 0)",
         [done = std::move(done)](std::optional<std::string> json, std::optional<pf::Error>) {
-            done(json ? std::atof(json->c_str()) : 0);
+            // A page answers what it likes: text that is no number whole, or none in range, is no height.
+            done(json ? pf::doubleFromText(*json).value_or(0) : 0);
         });
 }
 

@@ -1,5 +1,6 @@
 #include "Y4Marketing/Classes/Promo/News/Y4AutoNewsManager.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
@@ -15,8 +16,9 @@ std::shared_ptr<Y4AutoNewsManager> Y4AutoNewsManager::create(std::shared_ptr<Y4N
     if (m->newsGridDataProxy() && m->newsGridDataProxy()->isAppUpdate())
         m->clear(true);
     auto& defaults = pf::UserDefaults::standard();
-    const auto session = defaults.integerForKey(kLastShownSessionIdKey);
-    m->m_lastNewsShownSessionId = session == 0 ? 1 : static_cast<std::int32_t>(session);
+    // Narrowed before it is tested, so no stored number passes the test and then becomes 0.
+    const auto session = pf::clampToInteger<std::int32_t>(defaults.integerForKey(kLastShownSessionIdKey));
+    m->m_lastNewsShownSessionId = session == 0 ? 1 : session;
     m->m_lastNewsShownTime = defaults.dateForKey(kLastShownTimeKey).value_or(pf::Date::distantPast());
     auto parser = std::make_shared<Y4AutoNewsDataParser>();
     // The update was handled above, before the stored values were read.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
@@ -45,7 +46,8 @@ void Y4NewsGridDataProxy::onGridLoad(const JsonPtr& dict) {
         clearData();
         return;
     }
-    const auto time = pf::Date::fromUnix(static_cast<double>(gts) / 1000.0);
+    // As the store keeps it, so the next grid of the same time is compared with the same time.
+    const auto time = pf::Date::fromUnix(static_cast<double>(gts) / 1000.0).clampedToText();
     auto& defaults = pf::UserDefaults::standard();
     const auto previous = defaults.dateForKey(kLastTimeKey).value_or(pf::Date::distantPast());
     if (previous.secondsSinceReference > time.secondsSinceReference && m_reporter)
@@ -80,7 +82,7 @@ bool Y4NewsGridDataProxy::checkAndHandleAppUpdate() {
 }
 
 void Y4NewsGridDataProxy::updateNewsTimestamp(pf::Date date) {
-    Y4News::setCustomNewsTs(static_cast<std::int64_t>(std::floor(date.timeIntervalSince1970() * 1000.0)));
+    Y4News::setCustomNewsTs(pf::clampToInteger<std::int64_t>(std::floor(date.timeIntervalSince1970() * 1000.0)));
 }
 
 void Y4NewsGridDataProxy::clearData() {

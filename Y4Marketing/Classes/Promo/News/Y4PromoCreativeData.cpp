@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoEnumerations.h"
 #include "Y4Marketing/Classes/Promo/News/Y4PromoJsonValues.h"
 
@@ -19,7 +20,8 @@ std::string Y4PromoCreativeData::description() const {
 nlohmann::json Y4PromoCreativeData::toJson() const {
     nlohmann::json j = nlohmann::json::object();
     y4promo::putIfSet(j, "id", m_identifier);
-    j["ts"] = m_timeStamp ? std::llround(m_timeStamp->timeIntervalSince1970() * 1000.0) : 0LL;
+    j["ts"] =
+        m_timeStamp ? pf::clampToInteger<long long>(std::round(m_timeStamp->timeIntervalSince1970() * 1000.0)) : 0LL;
     y4promo::putIfSet(j, "bckImgUrl", m_backgroundImageUrl);
     y4promo::putIfSet(j, "bckImgPos", Y4CreativeImagePosition::displayNameForType(m_backgroundImagePosition));
     y4promo::putIfSet(j, "ovrImgUrl", m_overlayImageUrl);

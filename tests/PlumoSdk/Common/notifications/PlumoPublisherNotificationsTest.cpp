@@ -1,5 +1,7 @@
 #include <chrono>
+#include <cstdint>
 #include <future>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -147,6 +149,20 @@ TEST_F(PlumoPublisherNotificationsTest, RemindersFollowAppSessionsAndGameWallAbs
     EXPECT_FALSE(scheduler->isReminderNeeded());
     clock().advance(0.001);
     EXPECT_TRUE(scheduler->isReminderNeeded());
+}
+
+// Stored times at the far end of the range are long ago: the time since them is the longest there is,
+// not a wrapped negative one that would keep the app in one session and the game wall just opened.
+TEST_F(PlumoPublisherNotificationsTest, StoredTimesAtTheRangesEndAreLongAgo) {
+    constexpr std::int64_t earliest = std::numeric_limits<std::int64_t>::min();
+    scheduler->appSessionStarted();
+    EXPECT_EQ(counter(), 1);
+    pf::UserDefaults::standard().setInteger(PlumoPublisherNotifications::kAppSessionEndTsKey, earliest);
+    scheduler->appSessionStarted();
+    EXPECT_EQ(counter(), 2) << "a new session";
+    pf::UserDefaults::standard().setInteger(PlumoPublisherNotifications::kAppSessionCntKey, 1);
+    pf::UserDefaults::standard().setInteger(PlumoPublisherNotifications::kGwLastSessionKey, earliest);
+    EXPECT_TRUE(scheduler->isReminderNeeded()) << "the wall was last open long ago";
 }
 
 TEST_F(PlumoPublisherNotificationsTest, LowCurrencyReminderComesFirstAndReminderLayoutsTakeTurns) {

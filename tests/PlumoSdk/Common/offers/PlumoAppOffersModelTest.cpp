@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
@@ -396,6 +398,21 @@ TEST_F(PlumoAppOffersModelTest, DailyResetNeedsMoreThanADay) {
         model.resetWatchedVideos();
         EXPECT_EQ(watched().has_value(), s.kept) << s.advance;
     }
+}
+
+// A stored reset time at the far end of the range is long ago: the time since it is the longest there is,
+// not a wrapped negative one that would keep the counts for ever.
+TEST_F(PlumoAppOffersModelTest, AResetTimeAtTheRangesEndIsLongAgo) {
+    model.setRewardsPeriod(3);
+    const auto watched = [] { return pf::UserDefaults::standard().dictionaryForKey("plumoWatchedVideos"); };
+    model.resetWatchedVideos();
+    PlumoAppOffer offer;
+    offer.ident = "plumoa";
+    model.addWatchedOffer(offer, true);
+    ASSERT_TRUE(watched());
+    pf::UserDefaults::standard().setInteger("plumoWatchedVideosReset", std::numeric_limits<std::int64_t>::min());
+    model.resetWatchedVideos();
+    EXPECT_FALSE(watched());
 }
 
 TEST_F(PlumoAppOffersModelTest, SessionResetWaitsForAResumeAndThePeriod) {

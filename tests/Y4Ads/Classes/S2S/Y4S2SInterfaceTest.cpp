@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -229,6 +230,13 @@ TEST_F(Y4S2SInterfaceTest, ASilentPageFailsAfterItsTimeOutAndLosesItsWebView) {
     EXPECT_TRUE(recorder->calls.empty());
     runFor(1);
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"failed"});
+    // Narrowed before it is tested: past an int's range it is the longest wait, never a wrapped one.
+    for (const long long seconds : {4294967297LL, 2147483648LL}) {
+        writeGallerySettings({{"vastJavascriptExecuteSeconds", seconds}});
+        bridge->loadHTMLContent("<p>silent</p>");
+        views.last()->finish();
+        EXPECT_EQ(bridge->jsExecuteTimeout(), std::numeric_limits<int>::max()) << seconds;
+    }
 
     recorder->calls.clear();
     bridge->loadHTMLContent("<p>x</p>");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "GalleryTestEnv.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/View.h"
@@ -47,6 +50,21 @@ TEST_F(Y4MediaGalleryPickerTest, ChoiceTable) {
         // Nothing waited for an ad: the overlay is gone in the same step.
         EXPECT_FALSE(picker->isWaitingForAd()) << c.name;
         EXPECT_TRUE(screen->subviews().empty()) << c.name;
+    }
+}
+
+// The server's wait is narrowed before it is tested: one past an int's range is the longest wait, not
+// none; 0 or one below it is the default of 2 s.
+TEST_F(Y4MediaGalleryPickerTest, TheWaitIsNarrowedBeforeItIsTested) {
+    const std::pair<nlohmann::json, int> cases[] = {{4, 4},
+                                                    {0, 2},
+                                                    {-5, 2},
+                                                    {4294967296LL, std::numeric_limits<int>::max()},
+                                                    {-4294967296LL, 2},
+                                                    {4294967298LL, std::numeric_limits<int>::max()}};
+    for (const auto& [wait, expected] : cases) {
+        writeContent(content(0, {{"galleryChoiceWaitTimeSeconds", wait}}));
+        EXPECT_EQ(pick()->galleryChoiceTimeoutSeconds(), expected) << wait;
     }
 }
 

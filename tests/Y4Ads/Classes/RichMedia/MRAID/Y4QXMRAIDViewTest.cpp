@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "MRAIDTestSupport.h"
 #include "Platform/Core/Device.h"
@@ -586,6 +588,20 @@ TEST_F(Y4QXMRAIDViewTest, AResizeWhileExpandedIsRefusedAndTheCloseStillWorks) {
     EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault);
     EXPECT_EQ(web()->superview(), view);
     EXPECT_FALSE(view->modalVC());
+}
+
+// An interstitial scrolls only when its page says, as a number and nothing else, that it is taller than
+// the screen: text with more after the number, or a number past the range, is no height.
+TEST_F(Y4QXMRAIDViewTest, AnInterstitialScrollsOnlyForAPageHeightThatIsANumber) {
+    const std::pair<const char*, bool> cases[] = {
+        {"2000", true}, {"500", false}, {"2000px", false}, {"1e999", false}, {"null", false}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [height, scrolls] = cases[i];
+        auto ad = makeAd({0, 0, 768, 1024}, kMRAIDViewAd, true);
+        web(i)->scriptResult = height;
+        web(i)->finish();
+        EXPECT_EQ(web(i)->isScrollEnabled(), scrolls) << height;
+    }
 }
 
 TEST_F(Y4QXMRAIDViewTest, AnInterstitialClosesForGoodAndSendsItsPositionTurnedInLandscape) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Base64.h"
@@ -248,6 +251,18 @@ TEST(Y4NewsDataParserTest, CreativeFieldsAndEnumerations) {
     EXPECT_EQ(Y4NewsPlacementPolicy::displayNameForType(1), "PAUSE");
     EXPECT_EQ(Y4PrecacheStrategy::displayNameForType(3), "first-then-open");
     EXPECT_FALSE(Y4NewsShowPolicy::displayNameForType(2));
+}
+
+// A creative's time at the ends of what milliseconds hold is given back as that end, not wrapped.
+TEST(Y4NewsDataParserTest, ACreativeTimeAtTheRangesEndsIsGivenBackAsIt) {
+    for (const std::int64_t ts : {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+        json node = validCreative("a");
+        node["ts"] = ts;
+        Y4ManualNewsCreativeDataParser parser;
+        const auto list = parser.parseCreativeDatas(json::array({node}));
+        ASSERT_EQ(list->size(), 1u);
+        EXPECT_EQ((*list)[0]->toJson().at("ts"), ts);
+    }
 }
 
 TEST(Y4NewsDataParserTest, UndecodableButtonTextIsReportedButTheCreativeStays) {

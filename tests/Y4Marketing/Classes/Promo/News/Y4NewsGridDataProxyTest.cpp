@@ -2,7 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
+
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PromoEventsTestEnv.h"
@@ -88,6 +92,29 @@ TEST_F(Y4NewsGridDataProxyTest, GridTimesDecideFreshness) {
     }
     proxy->onGridLoad(nullptr);
     EXPECT_TRUE(queued().empty());
+}
+
+// A grid time past what the store's dates hold (year 9999) is kept as the last one they do: the store
+// still reads, and the same grid again is not fresh. A news time past milliseconds' range is their end.
+TEST_F(Y4NewsGridDataProxyTest, AGridTimePastTheStoresDatesIsKeptAsItsLast) {
+    auto proxy = makeProxy();
+    const json grid = {{"gts", 253402300800000LL}};
+    announce(grid);
+    ASSERT_TRUE(pf::UserDefaults::standard().synchronize());
+    const auto stored = pf::PropertyList::readFile(pf::UserDefaults::standard().filePath());
+    ASSERT_TRUE(stored);
+    EXPECT_NE(pf::PropertyList::toXml(*stored).find("<date>9999-12-31T23:59:59Z</date>"), std::string::npos);
+    pf::UserDefaults::standard().reload();
+    EXPECT_FALSE(pf::UserDefaults::standard().recoveredFromDamage());
+    loads.clear();
+    announce(grid);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_FALSE(loads[0].isFreshData);
+
+    Y4NewsGridDataProxy::updateNewsTimestamp(pf::Date{1e300});
+    EXPECT_EQ(Y4News::getCustomNewsTs(), std::numeric_limits<std::int64_t>::max());
+    Y4NewsGridDataProxy::updateNewsTimestamp(pf::Date{-1e300});
+    EXPECT_EQ(Y4News::getCustomNewsTs(), std::numeric_limits<std::int64_t>::min());
 }
 
 TEST_F(Y4NewsGridDataProxyTest, AppUpdateMakesTheNextGridFresh) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -231,6 +234,20 @@ TEST_F(Y4NewsManagerTest, NewsStillPreparingGoesWithItsManager) {
     pf::RunLoop::main().runOnce();
     EXPECT_TRUE(automaticNews.expired());
     EXPECT_TRUE(manualNews.expired());
+}
+
+// The stored session number is narrowed to 32 bits before 0 is taken for none: a number past that range
+// is its nearest end, never 0.
+TEST_F(Y4NewsManagerTest, AStoredSessionPastItsRangeIsItsNearestEnd) {
+    const std::pair<std::int64_t, std::int32_t> cases[] = {{0, 1},
+                                                           {5, 5},
+                                                           {4294967296LL, std::numeric_limits<std::int32_t>::max()},
+                                                           {-4294967296LL, std::numeric_limits<std::int32_t>::min()}};
+    for (const auto& [stored, expected] : cases) {
+        pf::UserDefaults::standard().setInteger(Y4AutoNewsManager::kLastShownSessionIdKey, stored);
+        auto manager = Y4AutoNewsManager::create(proxy(), std::make_shared<Y4AutoNewsEventReporter>(), m_pool);
+        EXPECT_EQ(manager->lastNewsShownSessionId(), expected) << stored;
+    }
 }
 
 TEST_F(Y4NewsManagerTest, AppUpdateDeletesTheImageCache) {
