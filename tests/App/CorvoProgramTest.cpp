@@ -154,6 +154,10 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEndsAsACheckSaysBeforehand) {
     for (std::size_t at; (at = says.find('@')) != std::string::npos;)
         says.replace(at, 1, home());
     for (const bool check : {true, false}) {
+        // A run with the machine's root as its home, were the refusal ever lost, would close the
+        // machine's /tmp to everyone: the check alone speaks for it (the run asks the same question).
+        if (!check && std::string(GetParam().name) == "HomeIsTheRootFolder")
+            continue;
         std::vector<std::string> args{"--headless", "--seconds", "1"};
         if (check)
             args.insert(args.begin(), "--check");
