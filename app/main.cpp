@@ -113,8 +113,10 @@ int main(int argc, char** argv) {
 
     // Installed before the window's library starts, which then leaves them be (it would otherwise
     // take a Ctrl-C for the window's closing, and the run would end as if it had ended by itself).
+    // A closed terminal (SIGHUP) ends the run as Ctrl-C does, its files whole or not there.
     std::signal(SIGINT, stopOnSignal);
     std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGHUP, stopOnSignal);
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
         endWorkers();

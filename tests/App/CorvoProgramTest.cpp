@@ -903,10 +903,12 @@ TEST_F(CorvoProgramTest, ASignOnReturnReopensSharingAndTheFlowThatLeftPublishes)
 }
 
 // Ctrl-C at any moment of a phone's first start (its frames unpacked, then made half size) is answered
-// at once: the tasks are called off, not waited for, and the run ends as an interrupted one does.
+// at once: the tasks are called off, not waited for, and the run ends as an interrupted one does, its
+// speaker file not written; a closed terminal (SIGHUP) ends it the same way.
 struct FirstStartInterrupt {
     const char* name;
     const char* workFolder; // in the app's tmp folder: there once that part of the first start has begun
+    int signal;
 };
 
 class CorvoProgramFirstStartInterruptTest : public CorvoProgramTest,
@@ -920,11 +922,13 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
     const std::string app = home() + "/app";
     ASSERT_TRUE(pf::createDirectories(app + "/tmp"));
     const std::string output = home() + "/output.txt";
-    const pid_t pid = spawnCorvo({"--headless", "--device", "phone", "--script", script},
-                                 {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
+    const pid_t pid =
+        spawnCorvo({"--headless", "--device", "phone", "--script", script, "--speaker", home() + "/s.wav"},
+                   {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
     ASSERT_NE(pid, 0);
     const bool begun = corvoProgramWaitForFile(app + "/tmp", GetParam().workFolder, pid, 240);
-    ::kill(pid, SIGINT);
+    const int signal = GetParam().signal;
+    ::kill(pid, signal);
     const auto interrupted = std::chrono::steady_clock::now();
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -932,17 +936,20 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
     const std::string said = pf::readFileText(output).value_or("");
     ASSERT_TRUE(begun) << said;
     ASSERT_TRUE(WIFEXITED(status)) << said;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << said;
-    EXPECT_NE(said.find("corvo: stopped by signal 2"), std::string::npos) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(signal)), std::string::npos) << said;
     for (const char* failure : {"[error]", "ERROR"})
         EXPECT_EQ(said.find(failure), std::string::npos) << "a called-off task is no failure to tell\n" << said;
+    for (const auto& entry : corvoProgramFs::directory_iterator(home()))
+        EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
     // A generous bound for a loaded machine: a task left running held the exit for its 5 s.
     EXPECT_LT(took, 2.5) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramFirstStartInterruptTest,
-                         ::testing::Values(FirstStartInterrupt{"Unpacking", "Extract7z"},
-                                           FirstStartInterrupt{"MakingHalfSizeFrames", "AnimLowRes"}),
+                         ::testing::Values(FirstStartInterrupt{"Unpacking", "Extract7z", SIGINT},
+                                           FirstStartInterrupt{"MakingHalfSizeFrames", "AnimLowRes", SIGINT},
+                                           FirstStartInterrupt{"HangUpWhileUnpacking", "Extract7z", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
