@@ -13,6 +13,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/UI/Application.h"
@@ -35,8 +36,10 @@ int fail(const std::string& message, int status) {
 }
 
 // The workers end while everything they use is still there: before the HTTP library and the
-// statics go at exit.
+// statics go at exit. The main loop runs no more, so a worker waiting for it is let go first, and
+// work the exit would wait for (a video's export) is called off.
 void endWorkers() {
+    pf::RunLoop::main().close();
     pf::HttpClient::finishLibraryLoadBeforeExit();
     pf::runExitHooks();
 }

@@ -946,6 +946,47 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
     EXPECT_LT(took, 2.5) << said;
 }
 
+// Ctrl-C while the recording is saved to Photos is answered at once as well: the app's end calls the
+// video's export off, and the export's wait for the main loop, which runs no more, is let go.
+TEST_F(CorvoProgramTest, AnInterruptDuringTheVideosExportEndsAtOnce) {
+    requireBundle();
+    const std::string script = home() + "/share.txt";
+    std::ofstream(script) << "1 tap 514 583\n"
+                             "2 drag 384 480 384 20 0.5\n"
+                             "3 tap 384 669\n"
+                             "4.5 tap 508 617\n"
+                             "7 tap 60 60 # record\n"
+                             "8 tap 350 330\n"
+                             "40 tap 60 60 # stop: the sharing screen opens\n"
+                             "42 tap 384 398 # Photos: the export begins\n"
+                             "900 quit\n";
+    const std::string app = home() + "/app", output = home() + "/output.txt";
+    const pid_t pid =
+        spawnCorvo({"--headless", "--script", script}, {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
+    ASSERT_NE(pid, 0);
+    // The export's file is made as it begins; the frames follow for a while.
+    const std::string video = app + "/Library/Caches/y4arc/AR_Video.mp4";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    siginfo_t info{};
+    while (!corvoProgramFs::exists(video) && std::chrono::steady_clock::now() < deadline &&
+           waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+        poll(nullptr, 0, 5);
+    const bool begun = corvoProgramFs::exists(video);
+    ::kill(pid, SIGINT);
+    const auto interrupted = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
+    const std::string said = pf::readFileText(output).value_or("");
+    ASSERT_TRUE(begun) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal 2"), std::string::npos) << said;
+    EXPECT_EQ(said.find("export failed"), std::string::npos) << "an export called off is no failure to tell\n" << said;
+    // A generous bound for a loaded machine: the export left running held the exit for its 5 s.
+    EXPECT_LT(took, 2.5) << said;
+}
+
 INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramFirstStartInterruptTest,
                          ::testing::Values(FirstStartInterrupt{"Unpacking", "Extract7z", SIGINT},
                                            FirstStartInterrupt{"MakingHalfSizeFrames", "AnimLowRes", SIGINT},
