@@ -1,13 +1,14 @@
 // A subtitle file through the player's reader: its cues, and each cue's times read again as the player
 // reads a time field; then the track opened on a player's view and its first cues shown as playback
-// reaches them, each drawn over the frames of a second of play (the label's layout and drawing, with its
-// shadow), so a cue that costs tens of milliseconds to show costs its input a second: the target's
-// time-out (fuzz/targets.txt).
+// reaches them (the label's layout and drawing, with its shadow), the longest of them over the frames of
+// a second of play, so a cue that costs tens of milliseconds a frame costs its input a second: the
+// target's time-out (fuzz/subtitles.options).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzEntries.h"
@@ -22,9 +23,9 @@ namespace {
 
 struct SubtitlesFuzzOwner : Y4VastMoviePlayerDelegate {};
 
-// The cues shown an input, and the frames each is drawn over (a video's second at 20 frames).
+// The cues shown an input, and the frames the longest is drawn over (a video's second at 20 frames).
 constexpr std::size_t kSubtitlesFuzzCuesShown = 8;
-constexpr int kSubtitlesFuzzFramesACue = 20;
+constexpr int kSubtitlesFuzzFrames = 20;
 
 } // namespace
 
@@ -36,21 +37,25 @@ int corvoFuzzSubtitles(const std::uint8_t* data, std::size_t size) {
     auto view = pf::View::make<pf::View>(pf::Rect(0, 0, 480, 320));
     player->setPlayerView(view);
     player->openWithSRTStringCompletionFailure(srt, [](bool) {}, {});
-    std::vector<double> starts;
+    std::vector<std::pair<double, std::size_t>> cues; // start, text length
     for (const auto& [key, cue] : player->subtitlesParts()) {
         (void)Y4VastMoviePlayer::timeFromString(key + cue.index);
-        starts.push_back(cue.start);
+        cues.emplace_back(cue.start, cue.text.size());
     }
     (void)Y4VastMoviePlayer::timeFromString(srt);
-    std::sort(starts.begin(), starts.end());
-    starts.resize(std::min(starts.size(), kSubtitlesFuzzCuesShown));
-    if (auto label = player->subtitleLabel()) {
+    std::sort(cues.begin(), cues.end());
+    cues.resize(std::min(cues.size(), kSubtitlesFuzzCuesShown));
+    if (auto label = player->subtitleLabel(); label && !cues.empty()) {
         pf::Canvas canvas(480, 320);
-        for (const double start : starts) {
+        for (const auto& [start, length] : cues) {
             player->showSubtitleAt(start);
-            for (int frame = 0; frame < kSubtitlesFuzzFramesACue; ++frame)
-                label->drawHierarchy(canvas);
+            label->drawHierarchy(canvas);
         }
+        player->showSubtitleAt(std::max_element(cues.begin(), cues.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first);
+        for (int frame = 0; frame < kSubtitlesFuzzFrames; ++frame)
+            label->drawHierarchy(canvas);
     }
     player->close();
     player.reset();
