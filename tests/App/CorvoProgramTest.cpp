@@ -623,7 +623,7 @@ bool corvoProgramWaitForFile(const std::string& dir, const std::string& name, pi
     return found;
 }
 
-// A window run stopped by Ctrl-C or SIGTERM ends as a headless run does: 128 + the signal and a line
+// A window run stopped by Ctrl-C, SIGTERM or a closed terminal ends as a headless run does: 128 + the signal and a line
 // saying where it stopped, not as if it had ended by itself.
 class CorvoProgramWindowSignalTest : public CorvoProgramTest, public ::testing::WithParamInterface<int> {};
 
@@ -648,8 +648,10 @@ TEST_P(CorvoProgramWindowSignalTest, EndsTheRunAsStoppedBySignal) {
     EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(GetParam()) + " at "), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CorvoProgramWindowSignalTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Interrupt" : "Terminate"; });
+INSTANTIATE_TEST_SUITE_P(Signals, CorvoProgramWindowSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "HangUp";
+                         });
 
 // The X servers the process `parent` started.
 std::vector<pid_t> corvoProgramXServersOf(pid_t parent) {
