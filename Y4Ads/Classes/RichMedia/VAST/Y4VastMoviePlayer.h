@@ -322,6 +322,7 @@ private:
     // The cue the label shows (null: none) since the table or the label was last set; unset before the
     // first refresh.
     std::optional<const Y4VastSubtitleCue*> m_shownSubtitle;
+    pf::Size m_subtitlePlacedIn; // the player's view's size when the label was last placed
     pf::Subscription m_subtitleTimer;
     pf::Subscription m_reachabilityForVAST;
     pf::Subscriptions m_appObservers;

@@ -250,9 +250,13 @@ void Y4VastMoviePlayer::showSubtitleAt(double position) {
             shown = &cue;
     if (!m_subtitleLabel)
         return;
-    // Laying a cue out is the refresh's only real cost: once a cue, not once a second.
-    if (m_shownSubtitle == shown)
+    // Laying a cue out is the refresh's only real cost: once a cue (or a new size of the player's view,
+    // full screen), not once a second.
+    if (m_shownSubtitle == shown) {
+        if (const auto view = m_subtitleLabel->superview(); shown && view && view->bounds().size != m_subtitlePlacedIn)
+            updateLabelConstraints();
         return;
+    }
     m_shownSubtitle = shown;
     if (shown) {
         m_subtitleLabel->setText(shown->text);
@@ -286,6 +290,7 @@ void Y4VastMoviePlayer::updateLabelConstraints() {
     m_horizontalConstraints = {"H:|-(15)-[weakSubtitleLabel]-(15)-|"};
     m_verticalConstraints = {"V:[weakSubtitleLabel]-(controlsHeight)-|"};
     const pf::Rect bounds = view->bounds();
+    m_subtitlePlacedIn = bounds.size;
     const double width = std::max(0.0, bounds.size.width - 2 * kSideMargin);
     const pf::Size fits = m_subtitleLabel->sizeThatFits(pf::Size(width, bounds.size.height));
     m_subtitleLabel->setFrame(

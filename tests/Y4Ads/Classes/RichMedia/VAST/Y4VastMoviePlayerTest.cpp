@@ -509,6 +509,10 @@ TEST_F(Y4VastMoviePlayerTest, SubtitlesFollowThePosition) {
     platform->time = 3.5;
     runFor(1);
     EXPECT_EQ(label->text(), "Top");
+    // Full screen: the shown cue is placed again in the larger view.
+    view->setFrame(pf::Rect(0, 0, 1024, 768));
+    runFor(1);
+    EXPECT_EQ(label->frame().width(), 1024 - 30);
     player->updateLabelConstraints(Y4VASTControls::kBarHeight);
     EXPECT_EQ(player->subtitleBottomDistance(), 50);
     player->updateLabelConstraints(0);
