@@ -13,6 +13,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/Log.h"
+#include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/HttpClient.h"
 #include "Platform/UI/Application.h"
@@ -35,8 +36,10 @@ int fail(const std::string& message, int status) {
 }
 
 // The workers end while everything they use is still there: before the HTTP library and the
-// statics go at exit.
+// statics go at exit. The main loop runs no more, so a worker waiting for it is let go first, and
+// work the exit would wait for (a video's export) is called off.
 void endWorkers() {
+    pf::RunLoop::main().close();
     pf::HttpClient::finishLibraryLoadBeforeExit();
     pf::runExitHooks();
 }
@@ -113,8 +116,10 @@ int main(int argc, char** argv) {
 
     // Installed before the window's library starts, which then leaves them be (it would otherwise
     // take a Ctrl-C for the window's closing, and the run would end as if it had ended by itself).
+    // A closed terminal (SIGHUP) ends the run as Ctrl-C does, its files whole or not there.
     std::signal(SIGINT, stopOnSignal);
     std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGHUP, stopOnSignal);
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
         endWorkers();

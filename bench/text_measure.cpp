@@ -10,6 +10,7 @@
 
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/TextLayout.h"
+#include "Platform/UI/Label.h"
 
 namespace {
 
@@ -98,3 +99,35 @@ void BM_ShrinkToFitFresh(benchmark::State& state) { // a new text each time
 BENCHMARK(BM_ShrinkToFitFresh)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// A word longer than the width, as a subtitle cue of unbroken text is: broken between characters.
+// The cost should grow with the text's length, not faster.
+void BM_MeasureUnbrokenWordFresh(benchmark::State& state) {
+    const pf::Font font = pf::Font::boldSystemFont(15);
+    const auto texts = variants(std::string(std::size_t(state.range(0)), 'a'));
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pf::TextLayout::measure(texts[i++ % texts.size()], font, 290));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MeasureUnbrokenWordFresh)
+    ->RangeMultiplier(4)
+    ->Range(64, 4096)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+
+// A wrapped label that shrinks its font to fit its box, given a new text each time.
+void BM_LabelFitFresh(benchmark::State& state) {
+    auto label = pf::View::make<pf::Label>(pf::Rect(0, 0, 290, 120));
+    label->setNumberOfLines(0);
+    label->setFont(pf::Font::boldSystemFont(30));
+    label->setAdjustsFontSizeToFitWidth(true);
+    const auto texts = variants(std::string(std::size_t(state.range(0)), 'a'));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        label->setText(texts[i++ % texts.size()]);
+        benchmark::DoNotOptimize(label->effectiveFont());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LabelFitFresh)->RangeMultiplier(4)->Range(64, 4096)->Complexity()->Unit(benchmark::kMicrosecond);

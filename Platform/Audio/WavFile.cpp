@@ -1,5 +1,6 @@
 #include "Platform/Audio/WavFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -151,17 +152,21 @@ bool WavWriter::open(const std::string& path, std::uint32_t sampleRate, std::uin
     if (atomic) {
         if (!isReplaceableFile(path))
             return false;
-        std::string tmpl = path + ".part-XXXXXX";
-        const int fd = mkstemp(tmpl.data());
+        // Under the temporaries' naming, so that the next write here clears what a killed run left.
+        const std::filesystem::path target(path);
+        removeStaleTemporaries(target.has_parent_path() ? target.parent_path().string() : std::string("."),
+                               target.filename().string());
+        const std::string temporary = temporaryPathFor(path);
+        const int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return false;
         m_file = fdopen(fd, "w+b");
         if (!m_file) {
             ::close(fd);
-            ::unlink(tmpl.c_str());
+            ::unlink(temporary.c_str());
             return false;
         }
-        m_writePath = tmpl;
+        m_writePath = temporary;
     } else {
         m_file = std::fopen(path.c_str(), "w+b");
         m_writePath = path;

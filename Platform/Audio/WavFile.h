@@ -36,7 +36,8 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // atomic: write "<path>.part-XXXXXX" and rename it to path on finish().
+    // atomic: write a temporary beside path (pf::temporaryPathFor) and rename it to path on finish();
+    // the temporaries a killed run left for path go first.
     bool open(const std::string& path, std::uint32_t sampleRate, std::uint16_t channels, bool atomic = false);
     bool write(const std::int16_t* samples, std::size_t frames);
     bool finish();

@@ -12,6 +12,25 @@ std::string boundedPatternMessage(int code) {
     return n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n))
                  : "error " + std::to_string(code);
 }
+// The setting a pattern opens with ("(*NO_START_OPT)", "(*LIMIT_MATCH=9)", "(*UTF)", ...), if any: one
+// can turn off the optimisations the limits were weighed with, or change how the text is read. The
+// verbs that may also open a pattern ("(*FAIL)", "(*COMMIT)", "(*MARK:x)") are part of the match.
+std::string_view boundedPatternStartSetting(std::string_view pattern) {
+    if (pattern.substr(0, 2) != "(*")
+        return {};
+    std::size_t end = 2;
+    while (end < pattern.size() && ((pattern[end] >= 'A' && pattern[end] <= 'Z') ||
+                                    (pattern[end] >= '0' && pattern[end] <= '9') || pattern[end] == '_'))
+        ++end;
+    if (end == 2 || end >= pattern.size() || (pattern[end] != ')' && pattern[end] != '='))
+        return {};
+    const std::string_view name = pattern.substr(2, end - 2);
+    for (const std::string_view verb : {"ACCEPT", "FAIL", "F", "COMMIT", "PRUNE", "SKIP", "THEN", "MARK"})
+        if (name == verb)
+            return {};
+    const std::size_t close = pattern.find(')', end);
+    return pattern.substr(0, close == std::string_view::npos ? end : close + 1);
+}
 } // namespace
 
 struct BoundedPattern::Code {
@@ -26,6 +45,11 @@ std::optional<BoundedPattern> BoundedPattern::compile(std::string_view pattern, 
     std::uint32_t options = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
     if (ignoreCase)
         options |= PCRE2_CASELESS;
+    if (const std::string_view setting = boundedPatternStartSetting(pattern); !setting.empty()) {
+        if (error)
+            *error = "a pattern's own setting is not taken: " + std::string(setting.substr(0, 64));
+        return std::nullopt;
+    }
     int code = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* compiled =

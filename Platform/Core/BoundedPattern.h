@@ -16,7 +16,9 @@ public:
     static constexpr unsigned kMatchLimit = 1'000'000;
     static constexpr unsigned kHeapLimitKiB = 4096;
 
-    // The compiled pattern, or none with the library's reason in `error`.
+    // The compiled pattern, or none with the library's reason in `error`. A pattern that opens with a
+    // setting of its own ("(*NO_START_OPT)", "(*LIMIT_MATCH=n)", "(*UTF)", ...) is refused: the limits
+    // hold as set, with the library's optimisations on.
     static std::optional<BoundedPattern> compile(std::string_view pattern, bool ignoreCase, std::string* error);
 
     // Whether the pattern matches anywhere in the subject; none when a limit was met first (or the

@@ -44,6 +44,7 @@ ManualClock& RunLoop::resetMainWithManualClock(double start) {
         std::lock_guard lock(loop.m_postMutex);
         posted.swap(loop.m_posted);
         loop.m_stop = false;
+        loop.m_closed = false;
         ++loop.m_generation;
     }
     return *clock;
@@ -61,6 +62,8 @@ void RunLoop::resetMainWithSystemClock() {
         loop.m_clock = std::make_shared<SystemClock>();
     }
     loop.m_owner = std::this_thread::get_id();
+    std::lock_guard postLock(loop.m_postMutex);
+    loop.m_closed = false;
 }
 
 ManualClock* RunLoop::manualClock() const {
@@ -82,6 +85,9 @@ void RunLoop::post(std::function<void()> fn) {
     std::shared_ptr<std::function<void()>> handler;
     {
         std::lock_guard lock(m_postMutex);
+        // Once closed, the task is dropped as the call returns, outside the lock: it may post as it goes.
+        if (m_closed)
+            return;
         m_posted.push_back(std::move(fn));
         handler = m_wakeHandler;
     }
@@ -103,6 +109,16 @@ void RunLoop::postAndWait(std::function<void()> fn) {
         done->set_value();
     });
     fut.wait();
+}
+
+void RunLoop::close() {
+    decltype(m_posted) dropped;
+    {
+        std::lock_guard lock(m_postMutex);
+        m_closed = true;
+        dropped.swap(m_posted);
+    }
+    // Destroyed outside the lock: what a task holds may post as it goes.
 }
 
 void RunLoop::wake() {

@@ -46,8 +46,11 @@ public:
     // From any thread: run fn on the main thread at the next turn of the loop.
     void post(std::function<void()> fn);
     // From any thread: run fn on the main thread and wait for it (runs inline on the main thread).
-    // A task the loop drops unrun (a reset) returns without running fn.
+    // A task the loop drops unrun (a reset, or after close()) returns without running fn.
     void postAndWait(std::function<void()> fn);
+    // The app's end: the loop runs no more, so the tasks posted until now are dropped unrun, and so is
+    // every later one, letting go a worker that waits for one. A reset opens the loop again.
+    void close();
 
     // From any thread: fn on the main thread after delay seconds (from the loop's clock now);
     // repeating when repeatInterval > 0. Returns an id for cancel() (any thread).
@@ -114,6 +117,7 @@ private:
     std::condition_variable m_postCv;
     std::deque<std::function<void()>> m_posted;
     bool m_stop = false;
+    bool m_closed = false; // under m_postMutex
     bool m_woken = false;
     std::uint64_t m_generation = 0;
     std::shared_ptr<std::function<void()>> m_wakeHandler; // under m_postMutex

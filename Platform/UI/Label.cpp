@@ -111,9 +111,21 @@ Font Label::effectiveFont() const {
         }
         return true;
     };
+    // The largest of the sizes a point apart down from the font's that fits (the floor when none
+    // does), found by halving: a few layouts whatever the span of sizes, each as long as the text.
     double size = m_font.pointSize();
-    while (size > floorSize && !fits(size))
-        size = std::max(floorSize, size - 1);
+    if (size > floorSize) {
+        const int steps = static_cast<int>(std::ceil(size - floorSize));
+        int first = 0, last = steps; // the step that fits lies in [first, last]; the floor is taken untried
+        while (first < last) {
+            const int middle = first + (last - first) / 2;
+            if (fits(size - middle))
+                last = middle;
+            else
+                first = middle + 1;
+        }
+        size = std::max(floorSize, size - first);
+    }
     m_fit = FitCache{m_text, m_font.name(), m_font.pointSize(), box, m_numberOfLines, size};
     return m_font.withSize(size);
 }

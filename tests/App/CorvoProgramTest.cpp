@@ -635,7 +635,7 @@ bool corvoProgramWaitForFile(const std::string& dir, const std::string& name, pi
     return found;
 }
 
-// A window run stopped by Ctrl-C or SIGTERM ends as a headless run does: 128 + the signal and a line
+// A window run stopped by Ctrl-C, SIGTERM or a closed terminal ends as a headless run does: 128 + the signal and a line
 // saying where it stopped, not as if it had ended by itself.
 class CorvoProgramWindowSignalTest : public CorvoProgramTest, public ::testing::WithParamInterface<int> {};
 
@@ -660,8 +660,10 @@ TEST_P(CorvoProgramWindowSignalTest, EndsTheRunAsStoppedBySignal) {
     EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(GetParam()) + " at "), std::string::npos) << said;
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CorvoProgramWindowSignalTest, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return info.param == SIGINT ? "Interrupt" : "Terminate"; });
+INSTANTIATE_TEST_SUITE_P(Signals, CorvoProgramWindowSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "HangUp";
+                         });
 
 // The X servers the process `parent` started.
 std::vector<pid_t> corvoProgramXServersOf(pid_t parent) {
@@ -915,10 +917,12 @@ TEST_F(CorvoProgramTest, ASignOnReturnReopensSharingAndTheFlowThatLeftPublishes)
 }
 
 // Ctrl-C at any moment of a phone's first start (its frames unpacked, then made half size) is answered
-// at once: the tasks are called off, not waited for, and the run ends as an interrupted one does.
+// at once: the tasks are called off, not waited for, and the run ends as an interrupted one does, its
+// speaker file not written; a closed terminal (SIGHUP) ends it the same way.
 struct FirstStartInterrupt {
     const char* name;
     const char* workFolder; // in the app's tmp folder: there once that part of the first start has begun
+    int signal;
 };
 
 class CorvoProgramFirstStartInterruptTest : public CorvoProgramTest,
@@ -932,10 +936,61 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
     const std::string app = home() + "/app";
     ASSERT_TRUE(pf::createDirectories(app + "/tmp"));
     const std::string output = home() + "/output.txt";
-    const pid_t pid = spawnCorvo({"--headless", "--device", "phone", "--script", script},
-                                 {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
+    const pid_t pid =
+        spawnCorvo({"--headless", "--device", "phone", "--script", script, "--speaker", home() + "/s.wav"},
+                   {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
     ASSERT_NE(pid, 0);
     const bool begun = corvoProgramWaitForFile(app + "/tmp", GetParam().workFolder, pid, 240);
+    const int signal = GetParam().signal;
+    ::kill(pid, signal);
+    const auto interrupted = std::chrono::steady_clock::now();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
+    const std::string said = pf::readFileText(output).value_or("");
+    ASSERT_TRUE(begun) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << said;
+    EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(signal)), std::string::npos) << said;
+    // The unpacking called off says its cancel's number, as any cancelled unpacking does; nothing else.
+    const std::string cancelled = "\nERROR #1000\n";
+    std::string failures = said;
+    for (auto at = failures.find(cancelled); at != std::string::npos; at = failures.find(cancelled))
+        failures.erase(at, cancelled.size());
+    for (const char* failure : {"[error]", "ERROR"})
+        EXPECT_EQ(failures.find(failure), std::string::npos) << "a called-off task is no failure to tell\n" << said;
+    for (const auto& entry : corvoProgramFs::directory_iterator(home()))
+        EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
+    // A generous bound for a loaded machine: a task left running held the exit for its 5 s.
+    EXPECT_LT(took, 2.5) << said;
+}
+
+// Ctrl-C while the recording is saved to Photos is answered at once as well: the app's end calls the
+// video's export off, and the export's wait for the main loop, which runs no more, is let go.
+TEST_F(CorvoProgramTest, AnInterruptDuringTheVideosExportEndsAtOnce) {
+    requireBundle();
+    const std::string script = home() + "/share.txt";
+    std::ofstream(script) << "1 tap 514 583\n"
+                             "2 drag 384 480 384 20 0.5\n"
+                             "3 tap 384 669\n"
+                             "4.5 tap 508 617\n"
+                             "7 tap 60 60 # record\n"
+                             "8 tap 350 330\n"
+                             "40 tap 60 60 # stop: the sharing screen opens\n"
+                             "42 tap 384 398 # Photos: the export begins\n"
+                             "900 quit\n";
+    const std::string app = home() + "/app", output = home() + "/output.txt";
+    const pid_t pid =
+        spawnCorvo({"--headless", "--script", script}, {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
+    ASSERT_NE(pid, 0);
+    // The export's file is made as it begins; the frames follow for a while.
+    const std::string video = app + "/Library/Caches/y4arc/AR_Video.mp4";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    siginfo_t info{};
+    while (!corvoProgramFs::exists(video) && std::chrono::steady_clock::now() < deadline &&
+           waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
+        poll(nullptr, 0, 5);
+    const bool begun = corvoProgramFs::exists(video);
     ::kill(pid, SIGINT);
     const auto interrupted = std::chrono::steady_clock::now();
     int status = 0;
@@ -946,20 +1001,15 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
     ASSERT_TRUE(WIFEXITED(status)) << said;
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << said;
     EXPECT_NE(said.find("corvo: stopped by signal 2"), std::string::npos) << said;
-    // The unpacking called off says its cancel's number, as any cancelled unpacking does; nothing else.
-    const std::string cancelled = "\nERROR #1000\n";
-    std::string failures = said;
-    for (auto at = failures.find(cancelled); at != std::string::npos; at = failures.find(cancelled))
-        failures.erase(at, cancelled.size());
-    for (const char* failure : {"[error]", "ERROR"})
-        EXPECT_EQ(failures.find(failure), std::string::npos) << "a called-off task is no failure to tell\n" << said;
-    // A generous bound for a loaded machine: a task left running held the exit for its 5 s.
+    EXPECT_EQ(said.find("export failed"), std::string::npos) << "an export called off is no failure to tell\n" << said;
+    // A generous bound for a loaded machine: the export left running held the exit for its 5 s.
     EXPECT_LT(took, 2.5) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramFirstStartInterruptTest,
-                         ::testing::Values(FirstStartInterrupt{"Unpacking", "Extract7z"},
-                                           FirstStartInterrupt{"MakingHalfSizeFrames", "AnimLowRes"}),
+                         ::testing::Values(FirstStartInterrupt{"Unpacking", "Extract7z", SIGINT},
+                                           FirstStartInterrupt{"MakingHalfSizeFrames", "AnimLowRes", SIGINT},
+                                           FirstStartInterrupt{"HangUpWhileUnpacking", "Extract7z", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

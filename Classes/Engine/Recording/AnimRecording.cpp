@@ -10,6 +10,7 @@
 #include "Classes/Engine/Audio/AppAudioFormat.h"
 #include "Classes/Engine/Audio/SoundProcessing.h"
 #include "Classes/Engine/Video/Y4VideoConverter.h"
+#include "Platform/Core/ExitHooks.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
@@ -70,6 +71,17 @@ void AnimRecording::releaseSharedRecording() {
         std::lock_guard lock(g_sharedMutex);
         old.swap(animRecordingSharedSlot());
     }
+}
+
+void AnimRecording::callOffExportsAtExit() {
+    static std::once_flag s_exitHookAdded;
+    std::call_once(s_exitHookAdded, [] {
+        pf::addExitHook([] {
+            std::lock_guard lock(g_sharedMutex);
+            if (const auto& recording = animRecordingSharedSlot())
+                recording->setCancelVideoConversion(true);
+        });
+    });
 }
 
 int AnimRecording::recordingMaxSeconds() {

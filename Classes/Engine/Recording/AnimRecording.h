@@ -72,6 +72,9 @@ public:
     // ---- Class operations -------------------------------------------------------------------
     static std::shared_ptr<AnimRecording> sharedRecording();
     static void releaseSharedRecording();
+    // The app's end calls a running export off, as the sharing screen's cancel does: exit would
+    // otherwise wait out the rest of the video on its worker. Added with the first export.
+    static void callOffExportsAtExit();
     // Process-wide, overwritten by every build (45 and 35 before the first); the record button's
     // timer reads them.
     static int recordingMaxSeconds();

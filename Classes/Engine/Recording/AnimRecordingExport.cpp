@@ -474,6 +474,7 @@ void AnimRecording::writeFilesForVideoEncoding(const std::shared_ptr<AnimRecordi
         if (status == kConvertRunning)
             return;
     } while (!m_videoConvertStatus.compare_exchange_weak(status, kConvertRunning));
+    callOffExportsAtExit();
 
     m_progressBarBase.store(0);
     m_progressBarCurrentFactor.store(1);
@@ -514,7 +515,7 @@ void AnimRecording::writeFilesForVideoEncoding(const std::shared_ptr<AnimRecordi
             setProcessedPosterImagePath(std::nullopt);
             failExport({kErrorDomain, ECANCELED, "the export was cancelled"});
         }
-        if (auto e = videoConvertError())
+        if (auto e = videoConvertError(); e && !cancelled)
             pf::Log::warning("video export failed: " + e->description());
         m_isVideoProcessed.store(false);
         deleteLayersDir();

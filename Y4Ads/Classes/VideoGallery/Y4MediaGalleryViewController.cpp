@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -49,15 +50,41 @@ void adLog(const std::string& line) {
     Y4AdLogSystem::logToFile(line); // writes only while ad logging is on (off when shipped)
 }
 
-// The pattern comes from the server: one that does not compile, or that meets the matcher's limits
-// on an address, blocks nothing, and is logged once.
-bool mediaGalleryBlackListed(const std::string& pattern, const std::string& url) {
-    std::string error;
-    const auto blackList = pf::BoundedPattern::compile(pattern, true, &error);
-    const std::optional<bool> found = blackList ? blackList->search(url, &error) : std::nullopt;
-    if (!found)
-        pf::Log::warningOnce("gallery black list " + pattern,
+// The pattern comes from the server: one that does not compile, or that has met the matcher's limits
+// on an address once, blocks nothing for the rest of the run, and is logged once. Every address of a
+// page (frames too) is asked about, so the pattern is compiled once while the configuration's text
+// stays the same, and one that met a limit costs nothing again. Main thread only.
+struct MediaGalleryBlackList {
+    std::optional<std::string> text;
+    std::optional<pf::BoundedPattern> pattern; // none: refused
+};
+
+bool mediaGalleryBlackListed(const std::string& text, const std::string& url) {
+    static MediaGalleryBlackList s_mediaGalleryBlackList;
+    static std::set<std::string> s_mediaGalleryBlackListsPastLimits;
+    auto& current = s_mediaGalleryBlackList;
+    const auto refuse = [&](const std::string& error) {
+        current.pattern.reset();
+        pf::Log::warningOnce("gallery black list " + text,
                              "Y4MediaGalleryViewController: the black list pattern blocks nothing: " + error);
+    };
+    if (current.text != text) {
+        current.text = text;
+        std::string error;
+        current.pattern = pf::BoundedPattern::compile(text, true, &error);
+        if (!current.pattern)
+            refuse(error);
+        else if (s_mediaGalleryBlackListsPastLimits.count(text))
+            current.pattern.reset();
+    }
+    if (!current.pattern)
+        return false;
+    std::string error;
+    const std::optional<bool> found = current.pattern->search(url, &error);
+    if (!found) {
+        s_mediaGalleryBlackListsPastLimits.insert(text);
+        refuse(error);
+    }
     return found.value_or(false);
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "Platform/Audio/AudioConverter.h"
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Audio/WavFile.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Media/MediaAudioReader.h"
 #include "support/CaseName.h"
 #include "support/TestEnv.h"
@@ -55,8 +59,20 @@ TEST_F(AudioFileTest, WavHeaderIsTheStandardFortyFourBytes) {
     EXPECT_EQ(std::int16_t(u16(46)), -2);
 }
 
-TEST_F(AudioFileTest, AnAtomicWriterLeavesNothingUntilFinished) {
+// A run killed while it wrote left its temporary; the next write of that file clears it, but not one
+// a live run may still be writing nor another file's.
+TEST_F(AudioFileTest, AnAtomicWriterLeavesNothingUntilFinishedAndClearsWhatAKilledRunLeft) {
     const std::string p = path("out.wav");
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string killed = p + ".tmp" + std::to_string(child) + "-7-0";
+    const std::string live = pf::temporaryPathFor(p);
+    const std::string other = path("other.wav.tmp" + std::to_string(child) + "-7-0");
+    for (const auto& f : {killed, live, other})
+        writeText(f, "part");
     {
         pf::WavWriter w;
         ASSERT_TRUE(w.open(p, 22050, 1, true));
@@ -65,8 +81,13 @@ TEST_F(AudioFileTest, AnAtomicWriterLeavesNothingUntilFinished) {
         EXPECT_FALSE(std::filesystem::exists(p));
     } // dropped unfinished
     EXPECT_FALSE(std::filesystem::exists(p));
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(live)) << "a running process may still be writing it";
+    EXPECT_TRUE(std::filesystem::exists(other));
+    std::filesystem::remove(live);
+    std::filesystem::remove(other);
     for (const auto& e : std::filesystem::directory_iterator(home()))
-        EXPECT_EQ(e.path().string().find(".part-"), std::string::npos) << e.path();
+        EXPECT_NE(e.path().filename().string().rfind("out.wav", 0), 0u) << e.path() << " was left";
     pf::WavWriter w;
     ASSERT_TRUE(w.open(p, 22050, 1, true));
     const Samples s = tone(1000, 300, 5000);

@@ -32,6 +32,23 @@ TEST(BoundedPattern, RefusedPatternSaysWhy) {
     EXPECT_NE(error.find("offset"), std::string::npos) << error;
 }
 
+// A pattern's own opening settings could turn off the optimisations the limits were weighed with (or
+// change how text is read); they are refused, and the verbs that are part of a match are not.
+TEST(BoundedPattern, APatternsOwnSettingsAreRefused) {
+    for (const char* pattern : {"(*NO_START_OPT)(*NO_AUTO_POSSESS)(*NO_DOTSTAR_ANCHOR)(.+)+#", "(*LIMIT_MATCH=99)a",
+                                "(*LIMIT_HEAP=1)a", "(*UTF)a", "(*CRLF)a$", "(*NO_JIT)a"}) {
+        std::string error;
+        EXPECT_FALSE(pf::BoundedPattern::compile(pattern, true, &error)) << pattern;
+        EXPECT_NE(error.find("setting"), std::string::npos) << pattern << ": " << error;
+    }
+    for (const char* pattern : {"(*FAIL)|a", "(*COMMIT)a", "(*MARK:m)a", "(*pla:a)a"}) {
+        std::string error;
+        const auto compiled = pf::BoundedPattern::compile(pattern, true, &error);
+        ASSERT_TRUE(compiled) << pattern << ": " << error;
+        EXPECT_TRUE(compiled->search("xa").has_value()) << pattern;
+    }
+}
+
 TEST(BoundedPattern, BacktrackingAndDeepSubjectsMeetALimit) {
     std::string error;
     const auto exponential = pf::BoundedPattern::compile("(x+x+)+y", false, &error);

@@ -121,6 +121,30 @@ TEST_F(RunLoopTest, PostAndWaitReturnsWhenTheLoopDropsItsTask) {
         worker.detach(); // still waiting: the fault this test is about
 }
 
+// At the app's end the loop runs no more: a worker waiting on it is let go, and so is one that waits
+// later, its task dropped as every later post is.
+TEST_F(RunLoopTest, AClosedLoopLetsItsWaitersGoAndDropsLaterTasks) {
+    auto& loop = RunLoop::main();
+    std::atomic<bool> posted{false}, ran{false};
+    loop.setWakeHandler([&] { posted = true; });
+    std::vector<std::future<void>> waits;
+    waits.push_back(std::async(std::launch::async, [&] { loop.postAndWait([&] { ran = true; }); }));
+    while (!posted)
+        std::this_thread::yield();
+    loop.setWakeHandler({});
+    loop.close();
+    waits.push_back(std::async(std::launch::async, [&] { loop.postAndWait([&] { ran = true; }); }));
+    bool returned = true;
+    for (auto& wait : waits)
+        returned = wait.wait_for(std::chrono::seconds(10)) == std::future_status::ready && returned;
+    if (!returned)
+        RunLoop::resetMainForTests(); // lets them go, so the test ends
+    EXPECT_TRUE(returned);
+    loop.post([&] { ran = true; });
+    EXPECT_EQ(loop.runOnce(), 0);
+    EXPECT_FALSE(ran.load());
+}
+
 TEST_F(RunLoopTest, TimerObjectInvalidateAndOneShot) {
     int fired = 0;
     auto t = pf::Timer::scheduled(0.5, false, [&](pf::Timer&) { ++fired; });

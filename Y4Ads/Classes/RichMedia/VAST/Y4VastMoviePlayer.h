@@ -58,6 +58,13 @@ public:
     static constexpr double kPlaybackTick = 0.25;
     static constexpr int kDefaultHangTestSeconds = 10;
     static constexpr double kSubtitleRefresh = 1.0;
+    // What a subtitle track may hold: no screen shows more, and the refresh filters every cue once a
+    // second. Past these the rest of a track, or of a cue, is dropped (one log line a track). A film's
+    // track holds about 100 KB in 1,500 cues of two lines of 42 characters.
+    static constexpr std::size_t kMaxSubtitleFileBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxSubtitleCues = 10'000;
+    static constexpr std::size_t kMaxSubtitleCueBytes = 400;
+    static constexpr int kMaxSubtitleCueLines = 6;
 
     static std::shared_ptr<Y4VastMoviePlayer>
     initWithDelegateWithViewControllerWithData(std::weak_ptr<Y4VastMoviePlayerDelegate> delegate,
@@ -130,6 +137,8 @@ public:
                            const std::function<void(bool, const std::optional<pf::Error>&)>& parsed);
     static double timeFromString(const std::string& text);
     void searchAndShowSubtitle();
+    // Shows the cue that covers the position (seconds); the label is set only when that cue changes.
+    void showSubtitleAt(double position);
     void invalidateSubtitleTimer();
     void showSubtitles(bool show);
     void showSubtitles() { showSubtitles(true); }
@@ -192,7 +201,10 @@ public:
     const std::shared_ptr<pf::ImageView>& playImageView() const { return m_playImageView; }
     void setPlayImageView(std::shared_ptr<pf::ImageView> v) { m_playImageView = std::move(v); }
     const std::shared_ptr<pf::Label>& subtitleLabel() const { return m_subtitleLabel; }
-    void setSubtitleLabel(std::shared_ptr<pf::Label> v) { m_subtitleLabel = std::move(v); }
+    void setSubtitleLabel(std::shared_ptr<pf::Label> v) {
+        m_subtitleLabel = std::move(v);
+        m_shownSubtitle.reset();
+    }
     const std::map<std::string, std::string>& subtitlesDict() const { return m_subtitlesDict; }
     void setSubtitlesDict(std::map<std::string, std::string> v) { m_subtitlesDict = std::move(v); }
     // The gallery video's chosen subtitle language (its video container's only field read here).
@@ -212,7 +224,10 @@ public:
     const std::shared_ptr<Y4AsyncHttpRequest>& req() const { return m_req; }
     void setReq(std::shared_ptr<Y4AsyncHttpRequest> v) { m_req = std::move(v); }
     const std::map<std::string, Y4VastSubtitleCue>& subtitlesParts() const { return m_subtitlesParts; }
-    void setSubtitlesParts(std::map<std::string, Y4VastSubtitleCue> v) { m_subtitlesParts = std::move(v); }
+    void setSubtitlesParts(std::map<std::string, Y4VastSubtitleCue> v) {
+        m_subtitlesParts = std::move(v);
+        m_shownSubtitle.reset();
+    }
     // Stored only; updateLabelConstraints with an offset also places the label.
     double controlsOffset() const { return m_controlsOffset; }
     void setControlsOffset(double v) { m_controlsOffset = v; }
@@ -304,6 +319,10 @@ private:
     std::vector<std::string> m_verticalConstraints;
     std::vector<std::string> m_horizontalConstraints;
     std::map<std::string, Y4VastSubtitleCue> m_subtitlesParts;
+    // The cue the label shows (null: none) since the table or the label was last set; unset before the
+    // first refresh.
+    std::optional<const Y4VastSubtitleCue*> m_shownSubtitle;
+    pf::Size m_subtitlePlacedIn; // the player's view's size when the label was last placed
     pf::Subscription m_subtitleTimer;
     pf::Subscription m_reachabilityForVAST;
     pf::Subscriptions m_appObservers;

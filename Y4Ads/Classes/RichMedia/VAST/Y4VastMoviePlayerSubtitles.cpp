@@ -1,5 +1,6 @@
 // Y4VastMoviePlayer: SRT subtitles of gallery videos.
 #include "Platform/Core/Device.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/NumberText.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/UI/Label.h"
@@ -86,6 +87,27 @@ std::string vastMoviePlayerSubtitlesRemoveTags(const std::string& text) {
     return out;
 }
 
+// A cue's text cut to what a screen can show: its first lines, then its first bytes (at a character's
+// start). Says whether anything went.
+bool vastMoviePlayerSubtitlesBoundCue(std::string& text) {
+    const std::size_t before = text.size();
+    std::size_t lineEnd = std::string::npos, from = 0;
+    for (int line = 0; line < Y4VastMoviePlayer::kMaxSubtitleCueLines; ++line) {
+        if ((lineEnd = text.find('\n', from)) == std::string::npos)
+            break;
+        from = lineEnd + 1;
+    }
+    if (lineEnd != std::string::npos)
+        text.resize(lineEnd);
+    if (text.size() > Y4VastMoviePlayer::kMaxSubtitleCueBytes) {
+        std::size_t cut = Y4VastMoviePlayer::kMaxSubtitleCueBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+    }
+    return text.size() != before;
+}
+
 } // namespace
 
 double Y4VastMoviePlayer::timeFromString(const std::string& text) {
@@ -109,11 +131,22 @@ double Y4VastMoviePlayer::timeFromString(const std::string& text) {
     return parts[0] * 3600.0 + parts[1] * 60.0 + parts[2] + parts[3] / 1000.0;
 }
 
-void Y4VastMoviePlayer::parseStringParsed(const std::string& srt,
+void Y4VastMoviePlayer::parseStringParsed(const std::string& file,
                                           const std::function<void(bool, const std::optional<pf::Error>&)>& parsed) {
     m_subtitlesParts.clear();
+    m_shownSubtitle.reset();
+    std::string dropped;
+    const std::string cut = file.size() > kMaxSubtitleFileBytes ? file.substr(0, kMaxSubtitleFileBytes) : std::string();
+    const std::string& srt = file.size() > kMaxSubtitleFileBytes ? cut : file;
+    if (!cut.empty())
+        dropped = "all past its first " + std::to_string(kMaxSubtitleFileBytes) + " bytes";
     std::size_t pos = 0;
+    bool cueCut = false;
     while (srt.find_first_not_of(" \t\r\n", pos) != std::string::npos) {
+        if (m_subtitlesParts.size() >= kMaxSubtitleCues) {
+            dropped = "the cues past its first " + std::to_string(kMaxSubtitleCues);
+            break;
+        }
         Y4VastSubtitleCue cue;
         cue.index = readUpTo(srt, pos, "\n");
         const std::string start = readUpTo(srt, pos, " --> ");
@@ -123,10 +156,16 @@ void Y4VastMoviePlayer::parseStringParsed(const std::string& srt,
             pos += 3;
         const std::string end = readUpTo(srt, pos, "\n");
         cue.text = vastMoviePlayerSubtitlesRemoveTags(trimCueText(readUpTo(srt, pos, "\n\n")));
+        cueCut = vastMoviePlayerSubtitlesBoundCue(cue.text) || cueCut;
         cue.start = timeFromString(start);
         cue.end = timeFromString(end);
         m_subtitlesParts[cue.index] = std::move(cue);
     }
+    if (cueCut)
+        dropped += std::string(dropped.empty() ? "" : "; ") + "cue text past " + std::to_string(kMaxSubtitleCueLines) +
+                   " lines or " + std::to_string(kMaxSubtitleCueBytes) + " bytes";
+    if (!dropped.empty())
+        pf::Log::warning("Y4VastMoviePlayer: the subtitle track holds more than a screen shows; dropped " + dropped);
     if (parsed)
         parsed(true, std::nullopt);
 }
@@ -201,13 +240,24 @@ void Y4VastMoviePlayer::openWithSRTStringCompletionFailure(const std::string& sr
 }
 
 void Y4VastMoviePlayer::searchAndShowSubtitle() {
-    const double position = m_avPlayer && m_avPlayer->hasItem() ? m_avPlayer->currentTime() : 0;
+    showSubtitleAt(m_avPlayer && m_avPlayer->hasItem() ? m_avPlayer->currentTime() : 0);
+}
+
+void Y4VastMoviePlayer::showSubtitleAt(double position) {
     const Y4VastSubtitleCue* shown = nullptr;
     for (const auto& [index, cue] : m_subtitlesParts)
         if (position >= cue.start && position <= cue.end)
             shown = &cue;
     if (!m_subtitleLabel)
         return;
+    // Laying a cue out is the refresh's only real cost: once a cue (or a new size of the player's view,
+    // full screen), not once a second.
+    if (m_shownSubtitle == shown) {
+        if (const auto view = m_subtitleLabel->superview(); shown && view && view->bounds().size != m_subtitlePlacedIn)
+            updateLabelConstraints();
+        return;
+    }
+    m_shownSubtitle = shown;
     if (shown) {
         m_subtitleLabel->setText(shown->text);
         updateLabelConstraints();
@@ -240,6 +290,7 @@ void Y4VastMoviePlayer::updateLabelConstraints() {
     m_horizontalConstraints = {"H:|-(15)-[weakSubtitleLabel]-(15)-|"};
     m_verticalConstraints = {"V:[weakSubtitleLabel]-(controlsHeight)-|"};
     const pf::Rect bounds = view->bounds();
+    m_subtitlePlacedIn = bounds.size;
     const double width = std::max(0.0, bounds.size.width - 2 * kSideMargin);
     const pf::Size fits = m_subtitleLabel->sizeThatFits(pf::Size(width, bounds.size.height));
     m_subtitleLabel->setFrame(

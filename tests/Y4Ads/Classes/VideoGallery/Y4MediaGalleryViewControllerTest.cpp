@@ -54,7 +54,7 @@ TEST_F(Y4MediaGalleryViewControllerTest, LinkRules) {
     EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
 }
 
-TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternThatMeetsTheMatchersLimitsBlocksNothing) {
+TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternThatMeetsTheMatchersLimitsOnceBlocksNothing) {
     open();
     std::vector<std::string> warnings;
     pf::Log::resetOnceKeys();
@@ -70,6 +70,8 @@ TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternThatMeetsTheMatchersLimit
     const std::string backtracking = "https://" + std::string(60, 'x') + "zy";
     EXPECT_TRUE(navigate(backtracking));
     EXPECT_TRUE(navigate(backtracking));
+    // Once past a limit, refused for the rest of the run: not tried again on the next address.
+    EXPECT_TRUE(navigate("https://xxy"));
     m_grid->setVideoGalleryBlackListRegEx(std::string("(["));
     EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
     pf::Log::setSink({});

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Net/Reachability.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -508,6 +509,10 @@ TEST_F(Y4VastMoviePlayerTest, SubtitlesFollowThePosition) {
     platform->time = 3.5;
     runFor(1);
     EXPECT_EQ(label->text(), "Top");
+    // Full screen: the shown cue is placed again in the larger view.
+    view->setFrame(pf::Rect(0, 0, 1024, 768));
+    runFor(1);
+    EXPECT_EQ(label->frame().width(), 1024 - 30);
     player->updateLabelConstraints(Y4VASTControls::kBarHeight);
     EXPECT_EQ(player->subtitleBottomDistance(), 50);
     player->updateLabelConstraints(0);
@@ -520,18 +525,70 @@ TEST_F(Y4VastMoviePlayerTest, SubtitlesFollowThePosition) {
     EXPECT_FALSE(player->isSubtitleTimerRunning());
 }
 
-TEST_F(Y4VastMoviePlayerTest, LongCuesWithUnclosedTagsStayWhole) {
+TEST_F(Y4VastMoviePlayerTest, LongCuesWithUnclosedTagsKeepTheirText) {
     for (const char opening : {'<', '{'}) {
         const std::string text = opening + std::string(60'000, 'a');
         player->parseStringParsed("1\n00:00:01,000 --> 00:00:02,000\n" + text + "\n", {});
         ASSERT_EQ(player->subtitlesParts().size(), 1u);
-        EXPECT_EQ(player->subtitlesParts().begin()->second.text, text);
+        EXPECT_EQ(player->subtitlesParts().begin()->second.text,
+                  text.substr(0, Y4VastMoviePlayer::kMaxSubtitleCueBytes));
     }
+}
+
+// A label that counts how often its text is set.
+class CountingSubtitleLabel : public pf::Label {
+    friend class pf::View;
+
+public:
+    int sets = 0;
+    void setText(const std::string& text) override {
+        ++sets;
+        Label::setText(text);
+    }
+};
+
+// The refresh sets (and lays out) the label only when the cue it shows changes, so a long cue costs
+// the player once, not once a second; what no screen shows is dropped when the track is read, with
+// one log line.
+TEST_F(Y4VastMoviePlayerTest, TheLabelIsSetOnlyWhenTheShownCueChangesAndATrackIsReadWithinBounds) {
+    startGalleryVideo(30);
+    auto label = pf::View::make<CountingSubtitleLabel>();
+    player->setSubtitleLabel(label);
+    std::vector<std::string> warnings;
+    pf::Log::setSink([&](pf::LogLevel level, const std::string& m) {
+        if (level == pf::LogLevel::Warning)
+            warnings.push_back(m);
+    });
+    std::string lines;
+    for (int i = 0; i < 25'000; ++i)
+        lines += "a\n";
+    player->openWithSRTStringCompletionFailure("1\n00:00:01,000 --> 00:00:10,000\n" + std::string(50'000, 'a') +
+                                                   "\n\n2\n00:00:11,000 --> 00:00:12,000\n" + lines,
+                                               [](bool) {}, {});
+    pf::Log::setSink({});
+    EXPECT_EQ(warnings.size(), 1u) << "one line a track";
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(label->sets, 1);
+    platform->time = 2;
+    runFor(5);
+    EXPECT_EQ(label->text(), std::string(Y4VastMoviePlayer::kMaxSubtitleCueBytes, 'a'));
+    EXPECT_EQ(label->sets, 2);
+    platform->time = 11.5;
+    runFor(2);
+    EXPECT_EQ(label->text(), "a\na\na\na\na\na");
+    platform->time = 20;
+    runFor(3);
+    EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(label->sets, 4);
+    // A new track shows its cue even where it covers the same time.
+    player->openWithSRTStringCompletionFailure("1\n00:00:19,000 --> 00:00:21,000\nnew\n", [](bool) {}, {});
+    EXPECT_EQ(label->text(), "new");
+    player->close();
 }
 
 struct SrtCase {
     const char* name;
-    const char* srt;
+    std::string srt;
     std::vector<std::tuple<std::string, double, double, std::string>> cues;
 };
 
@@ -564,7 +621,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"1", 1, 2, "A"}}},
         SrtCase{"TagsAndPlacementCodesGo",
                 "1\n00:00:01,000 --> 00:00:02,000\n{\\an8}<i>Top</i> |x| a^b <x^y> 3 < 4\n",
-                {{"1", 1, 2, "Top  a^b <x^y> 3 < 4"}}}),
+                {{"1", 1, 2, "Top  a^b <x^y> 3 < 4"}}},
+        // What no screen shows is dropped as the track is read: a cue's text past its lines or bytes
+        // (cut at a character's start), and a file past its bound.
+        SrtCase{"AnUnbrokenCueIsCut",
+                "1\n00:00:01,000 --> 00:00:02,000\n" + std::string(20'000, 'a') + "\n",
+                {{"1", 1, 2, std::string(Y4VastMoviePlayer::kMaxSubtitleCueBytes, 'a')}}},
+        SrtCase{"ACueOfManyLinesIsCut",
+                "1\n00:00:01,000 --> 00:00:02,000\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\n",
+                {{"1", 1, 2, "l1\nl2\nl3\nl4\nl5\nl6"}}},
+        SrtCase{"ACueIsCutAtACharactersStart",
+                [] {
+                    std::string euros;
+                    for (int i = 0; i < 200; ++i)
+                        euros += "\u20ac";
+                    return "1\n00:00:01,000 --> 00:00:02,000\n" + euros + "\n";
+                }(),
+                {{"1", 1, 2,
+                  [] {
+                      std::string euros;
+                      for (std::size_t i = 0; i < Y4VastMoviePlayer::kMaxSubtitleCueBytes / 3; ++i)
+                          euros += "\u20ac";
+                      return euros;
+                  }()}}},
+        SrtCase{"CuesPastTheFilesBoundAreDropped",
+                "1\n00:00:01,000 --> 00:00:02,000\nA\n" + std::string(Y4VastMoviePlayer::kMaxSubtitleFileBytes, ' ') +
+                    "\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+                {{"1", 1, 2, "A"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
