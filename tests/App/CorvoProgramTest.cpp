@@ -916,6 +916,21 @@ TEST_F(CorvoProgramTest, ASignOnReturnReopensSharingAndTheFlowThatLeftPublishes)
         EXPECT_TRUE(corvoProgramFs::exists(out + "/" + shot)) << shot;
 }
 
+// Sends `signal` to the run `pid` and waits for its end: how long the end took (wall time) and what the
+// run said, having checked that it ended as a run stopped by that signal does.
+std::pair<double, std::string> corvoProgramStopBySignal(pid_t pid, int signal, const std::string& output) {
+    ::kill(pid, signal);
+    const auto sent = std::chrono::steady_clock::now();
+    int status = 0;
+    const bool reaped = waitpid(pid, &status, 0) == pid;
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    std::string said = pf::readFileText(output).value_or("");
+    EXPECT_TRUE(reaped);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal) << "status " << status << "\n" << said;
+    EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(signal)), std::string::npos) << said;
+    return {took, said};
+}
+
 // Ctrl-C at any moment of a phone's first start (its frames unpacked, then made half size) is answered
 // at once: the tasks are called off, not waited for, and the run ends as an interrupted one does, its
 // speaker file not written; a closed terminal (SIGHUP) ends it the same way.
@@ -941,17 +956,8 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
                    {"CORVO_HOME=" + app, "CORVO_BUNDLE="}, output, home());
     ASSERT_NE(pid, 0);
     const bool begun = corvoProgramWaitForFile(app + "/tmp", GetParam().workFolder, pid, 240);
-    const int signal = GetParam().signal;
-    ::kill(pid, signal);
-    const auto interrupted = std::chrono::steady_clock::now();
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
-    const std::string said = pf::readFileText(output).value_or("");
+    const auto [took, said] = corvoProgramStopBySignal(pid, GetParam().signal, output);
     ASSERT_TRUE(begun) << said;
-    ASSERT_TRUE(WIFEXITED(status)) << said;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + signal) << said;
-    EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(signal)), std::string::npos) << said;
     // The unpacking called off says its cancel's number, as any cancelled unpacking does; nothing else.
     const std::string cancelled = "\nERROR #1000\n";
     std::string failures = said;
@@ -991,16 +997,8 @@ TEST_F(CorvoProgramTest, AnInterruptDuringTheVideosExportEndsAtOnce) {
            waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0)
         poll(nullptr, 0, 5);
     const bool begun = corvoProgramFs::exists(video);
-    ::kill(pid, SIGINT);
-    const auto interrupted = std::chrono::steady_clock::now();
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - interrupted).count();
-    const std::string said = pf::readFileText(output).value_or("");
+    const auto [took, said] = corvoProgramStopBySignal(pid, SIGINT, output);
     ASSERT_TRUE(begun) << said;
-    ASSERT_TRUE(WIFEXITED(status)) << said;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT) << said;
-    EXPECT_NE(said.find("corvo: stopped by signal 2"), std::string::npos) << said;
     EXPECT_EQ(said.find("export failed"), std::string::npos) << "an export called off is no failure to tell\n" << said;
     // A generous bound for a loaded machine: the export left running held the exit for its 5 s.
     EXPECT_LT(took, 2.5) << said;

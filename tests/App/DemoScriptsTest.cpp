@@ -78,6 +78,14 @@ DemoScriptRun demoScriptsRun(const std::string& script, const std::vector<std::s
     return run;
 }
 
+// Puts a stand-in for the app, the shell script `script`, where the scripts look for it in the build
+// folder `build`.
+void demoScriptsStandInApp(const std::string& build, const std::string& script) {
+    demoScriptsFs::create_directories(build + "/app");
+    std::ofstream(build + "/app/corvo") << script;
+    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+}
+
 struct DemoScriptCase {
     const char* name;
     const char* script;
@@ -136,9 +144,7 @@ TEST_F(DemoScriptsTest, APortNamedInUseStopsTheDemoNamingIt) {
     ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
     const std::string port = std::to_string(ntohs(address.sin_port));
     const std::string build = home() + "/build";
-    demoScriptsFs::create_directories(build + "/app");
-    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
-    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    demoScriptsStandInApp(build, "#!/bin/sh\nexit 0\n");
     for (const auto& [script, setting] :
          {std::pair{"signon-demo", "CORVO_SIGNON_PORT"}, std::pair{"signin-window-demo", "CORVO_SIGNIN_PORT"}}) {
         SCOPED_TRACE(script);
@@ -156,9 +162,7 @@ TEST_F(DemoScriptsTest, APortNamedInUseStopsTheDemoNamingIt) {
 // where the peer's port file goes is named as what is in the way.
 TEST_F(DemoScriptsTest, APortOutsideTheRangeOrAFolderInThePortFilesWayIsNamed) {
     const std::string build = home() + "/build";
-    demoScriptsFs::create_directories(build + "/app");
-    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
-    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    demoScriptsStandInApp(build, "#!/bin/sh\nexit 0\n");
     for (const auto& [script, setting] :
          {std::pair{"signon-demo", "CORVO_SIGNON_PORT"}, std::pair{"signin-window-demo", "CORVO_SIGNIN_PORT"}}) {
         for (const char* port : {"99999", "0", "65536", "x1"}) {
@@ -186,10 +190,8 @@ TEST_F(DemoScriptsTest, APortOutsideTheRangeOrAFolderInThePortFilesWayIsNamed) {
 // The styles demo's parts say on their own when they are interrupted: the demo adds no second line.
 TEST_F(DemoScriptsTest, AnInterruptedStylesDemoSaysSoOnce) {
     const std::string build = home() + "/build";
-    demoScriptsFs::create_directories(build + "/app");
-    std::ofstream(build + "/app/corvo") << "#!/bin/sh\ncase \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
-                                           "trap 'exit 130' INT\nkill -INT 0\nsleep 5 & wait\nexit 0\n";
-    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    demoScriptsStandInApp(build, "#!/bin/sh\ncase \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                 "trap 'exit 130' INT\nkill -INT 0\nsleep 5 & wait\nexit 0\n");
     const std::string tmp = home() + "/tmp";
     demoScriptsFs::create_directories(tmp);
     const DemoScriptRun run =
@@ -249,9 +251,7 @@ TEST_F(DemoScriptsTest, AnInterruptLeavesTheWindowDemosDisplayToTheApp) {
 // backend writes there first.
 TEST_F(DemoScriptsTest, TheStylesDemoRunsEachPartInAFolderOfItsOwn) {
     const std::string build = home() + "/build";
-    demoScriptsFs::create_directories(build + "/app");
-    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
-    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    demoScriptsStandInApp(build, "#!/bin/sh\nexit 0\n");
     const std::string out = home() + "/styles";
     demoScriptsFs::create_directories(out + "/gallery/media");
     std::ofstream(out + "/.corvo-run-folder");
@@ -273,9 +273,7 @@ TEST_F(DemoScriptsTest, TheStylesDemoRunsEachPartInAFolderOfItsOwn) {
 // The ads demo runs in a sandbox of its own, whatever app folder the caller's CORVO_HOME names.
 TEST_F(DemoScriptsTest, TheAdsDemoLeavesTheCallersAppFolderAlone) {
     const std::string build = home() + "/build";
-    demoScriptsFs::create_directories(build + "/app");
-    std::ofstream(build + "/app/corvo") << "#!/bin/sh\nexit 0\n";
-    demoScriptsFs::permissions(build + "/app/corvo", demoScriptsFs::perms::owner_all);
+    demoScriptsStandInApp(build, "#!/bin/sh\nexit 0\n");
     const std::string users = home() + "/users-app-folder", tmp = home() + "/tmp";
     demoScriptsFs::create_directories(users + "/Library/Preferences");
     demoScriptsFs::create_directories(tmp);
