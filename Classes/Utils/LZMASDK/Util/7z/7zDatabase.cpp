@@ -20,6 +20,7 @@ using namespace sevenzip;
 constexpr std::size_t kSignatureHeaderSize = 32;
 constexpr std::uint64_t kMaxHeaderSize = 1u << 28;
 constexpr std::size_t kPackChunk = 1 << 18;
+constexpr int kMaxHeaderEncodings = 4;
 
 constexpr std::uint64_t kMethodCopy = 0x00, kMethodLzma2 = 0x21, kMethodLzma = 0x030101;
 constexpr std::uint32_t kAttribDirectory = 0x10, kAttribReparsePoint = 0x400, kAttribUnixExtension = 0x8000;
@@ -506,9 +507,18 @@ int SevenZipBlockReader::read(std::uint8_t* out, std::size_t size) {
 int readSevenZipBlock(int fd, const SevenZipBlock& block, std::vector<std::uint8_t>& out) {
     if (block.unpackSize > kMaxHeaderSize)
         return SZ_ERROR_UNSUPPORTED;
-    out.resize(static_cast<std::size_t>(block.unpackSize));
+    // Grown as the bytes come, not to the size the block states: a few packed bytes stating hundreds of
+    // megabytes then cost what they decode to, not that allocation.
+    const auto total = static_cast<std::size_t>(block.unpackSize);
+    out.clear();
     SevenZipBlockReader reader(fd, block);
-    return reader.read(out.data(), out.size());
+    while (out.size() < total) {
+        const std::size_t done = out.size();
+        out.resize(done + std::min(total - done, kPackChunk));
+        if (const int status = reader.read(out.data() + done, out.size() - done); status != SZ_OK)
+            return status;
+    }
+    return SZ_OK;
 }
 
 bool SevenZipDatabase::open(int fd, std::string* reason) {
@@ -519,8 +529,10 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
         std::uint8_t start[kSignatureHeaderSize];
         if (!readAt(fd, 0, start, sizeof start) || std::memcmp(start, kSignature, sizeof kSignature) != 0)
             throw std::runtime_error("not a 7z archive");
+        // A major version other than 0 is no archive of this format's: the decoder's own opening refuses it,
+        // and the general reader, which does not look, would read the rest as if it were one.
         if (start[6] != 0)
-            throw Unsupported("format version " + std::to_string(start[6]));
+            throw Damaged("format version " + std::to_string(start[6]), SZ_ERROR_UNSUPPORTED);
         if (lzma_crc32(start + 12, 20, 0) != le32(start + 8))
             throw Damaged("start header CRC", SZ_ERROR_CRC);
         const std::uint64_t offset = le64(start + 12), size = le64(start + 20);
@@ -533,19 +545,28 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
             throw std::runtime_error("header beyond the end of the file");
         if (lzma_crc32(header.data(), header.size(), 0) != le32(start + 28))
             throw Damaged("header CRC");
-        for (;;) {
+        // An encoded header decodes to the header, at most through a few encodings: one that decodes to
+        // itself again would otherwise be read for ever.
+        for (int encodings = 0;; ++encodings) {
             Cursor c(header.data(), header.size());
             const std::uint8_t id = c.byte();
             if (id == kHeader)
                 break;
             if (id != kEncodedHeader)
                 throw std::runtime_error("no header");
+            if (encodings == kMaxHeaderEncodings)
+                throw Unsupported("a header encoded more than " + std::to_string(kMaxHeaderEncodings) + " times");
             StreamsInfo s = readStreamsInfo(c);
             if (s.blocks.size() != 1)
                 throw Unsupported("an encoded header of several blocks");
             std::vector<std::uint8_t> decoded;
-            if (readSevenZipBlock(fd, s.blocks[0], decoded) != SZ_OK)
+            // Packed bytes that end or break before the size they state are damage, told with the decoder's
+            // code, not left to the general reader, which would first allocate that size.
+            if (const int status = readSevenZipBlock(fd, s.blocks[0], decoded); status != SZ_OK) {
+                if (status == SZ_ERROR_DATA || status == SZ_ERROR_INPUT_EOF)
+                    throw Damaged("encoded header does not decode", status);
                 throw std::runtime_error("encoded header does not decode");
+            }
             if (s.blockCrcs[0] && lzma_crc32(decoded.data(), decoded.size(), 0) != *s.blockCrcs[0])
                 throw Damaged("encoded header CRC", SZ_ERROR_CRC);
             header = std::move(decoded);

@@ -513,7 +513,10 @@ INSTANTIATE_TEST_SUITE_P(
                                              b[b.size() - 6] ^= 1;
                                              resealNextHeader(b);
                                          },
-                                         "\nERROR: CRC error\n"}),
+                                         "\nERROR: CRC error\n"},
+                      // Not covered by a checksum; the general reader, which does not look, would read on.
+                      HeaderChecksumCase{"AnotherMajorVersion", [](std::string& b) { b[6] = 1; },
+                                         "\nERROR: decoder doesn't support this archive\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 enum class Damage { Truncated, Scrambled };
