@@ -8,6 +8,7 @@
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/UI/WebView.h"
 
 namespace corvo::fuzz {
 
@@ -34,6 +35,9 @@ void setUpProcess() {
     pf::Sandbox::setBundlePath(dir);
     pf::RunLoop::resetMainForTests();
     pf::Log::setSink([](pf::LogLevel, const std::string&) {});
+    // The engine's own User-Agent is read by starting the engine (a display, a page): seconds that the
+    // first input would be charged with, against a target's time-out, and nothing the input steers.
+    pf::WebView::setDefaultUserAgentStandIn(std::string("Mozilla/5.0 (X11; Linux x86_64) CorvoFuzz/1.0"));
 }
 
 } // namespace corvo::fuzz
