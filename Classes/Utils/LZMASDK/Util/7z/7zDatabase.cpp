@@ -542,7 +542,7 @@ bool SevenZipDatabase::open(int fd, std::string* reason) {
             throw std::runtime_error("header too large");
         std::vector<std::uint8_t> header(static_cast<std::size_t>(size));
         if (!readAt(fd, kSignatureHeaderSize + offset, header.data(), header.size()))
-            throw std::runtime_error("header beyond the end of the file");
+            throw Damaged("header beyond the end of the file", SZ_ERROR_INPUT_EOF);
         if (lzma_crc32(header.data(), header.size(), 0) != le32(start + 28))
             throw Damaged("header CRC");
         // An encoded header decodes to the header, at most through a few encodings: one that decodes to

@@ -39,13 +39,13 @@ public:
     const std::vector<SevenZipEntry>& entries() const { return m_entries; }
     const std::vector<SevenZipBlock>& blocks() const { return m_blocks; }
     // Whether the last open failed on what no archive is made with (a checksum that fails, a count the
-    // header cannot hold, a packed header that does not decode, a major version other than 0): a damaged
-    // archive that no reader should be handed.
+    // header cannot hold, a header past the file's end, a packed header that does not decode, a major
+    // version other than 0): a damaged archive that no reader should be handed.
     bool isDamaged() const { return m_damaged != 0; }
     // The result the 7z decoder's own opening gives for that damage (a CRC error for a start or packed
-    // header whose checksum fails, the decoder's data or end-of-input error for a packed header that does
-    // not decode, unsupported for another major version, a damaged archive for the rest); 0 when not
-    // damaged.
+    // header whose checksum fails, its end-of-input error for a header past the file's end, its data or
+    // end-of-input error for a packed header that does not decode, unsupported for another major
+    // version, a damaged archive for the rest); 0 when not damaged.
     int damagedResult() const { return m_damaged; }
 
 private:

@@ -515,6 +515,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          },
                                          "\nERROR: CRC error\n"},
                       // Not covered by a checksum; the general reader, which does not look, would read on.
+                      // Cut short: the header the start header names lies past the file's end.
+                      HeaderChecksumCase{"HeaderPastTheEnd", [](std::string& b) { b.resize(b.size() - 5); },
+                                         "\nERROR #6\n"},
                       HeaderChecksumCase{"AnotherMajorVersion", [](std::string& b) { b[6] = 1; },
                                          "\nERROR: decoder doesn't support this archive\n"}),
     [](const auto& info) { return std::string(info.param.name); });
