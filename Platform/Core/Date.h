@@ -23,9 +23,11 @@ struct Date {
     static constexpr double kFirstInText = -62167219200.0 - kUnixOffset;
     static constexpr double kLastInText = 253402300799.0 - kUnixOffset;
     Date clampedToText() const;
-    // "2027-01-01T00:00:00Z", as property lists write dates: of the date clamped to text, so every date
-    // written reads back.
+    // "2027-01-01T00:00:00Z", or "2027-01-01T00:00:00.123Z" where there are milliseconds, as property lists
+    // write dates: of the date clamped to text and rounded to the millisecond, so every date written reads
+    // back to the millisecond.
     std::string iso8601() const;
+    // Takes a fraction of the second or none.
     static bool parseIso8601(const std::string& text, Date& out);
     // Offset of the local time zone from UTC at this instant, in seconds.
     long localUtcOffset() const;

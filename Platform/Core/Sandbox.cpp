@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
@@ -52,67 +54,80 @@ const char* const kFoldersAndParents[] = {"Documents", "Library", "Library/Cache
 // unpacked frame); a root longer than this would have those paths cut off part way through.
 constexpr std::size_t kMaxHomePathBytes = PATH_MAX - 1024;
 
-std::string defaultHome() {
-    if (const char* h = std::getenv("CORVO_HOME"); h && *h)
-        return absolutePath(h);
+// The app's own folder when the user names none: $XDG_DATA_HOME/corvo, else ~/.local/share/corvo.
+std::string sandboxDefaultFolder() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
         return absolutePath(joinPath(x, "corvo"));
     const char* home = std::getenv("HOME");
     return joinPath(joinPath(home && *home ? home : "/tmp", ".local/share"), "corvo");
 }
 
-// The app's folder holds the user's year of birth, recordings and mail: it is the user's alone, and
-// a folder an earlier version left open to others is closed at the next start.
-void makePrivate(const std::string& folder, std::error_code& ec) {
-    namespace fs = std::filesystem;
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+std::string defaultHome() {
+    if (const char* h = std::getenv("CORVO_HOME"); h && *h)
+        return absolutePath(h);
+    return sandboxDefaultFolder();
 }
 
-// Whether the user named this folder (CORVO_HOME).
-bool sandboxHomeIsNamedByUser(const std::string& home) {
-    const char* named = std::getenv("CORVO_HOME");
-    return named && *named && absolutePath(named) == absolutePath(home);
-}
-
-// Whether the folders in this home are the app's to close: its default folder, one this run makes, or
-// one holding the preferences an earlier run wrote. Any other folder the user names may hold anything
-// of theirs under these names (their own Documents, a copy of the system's tmp), whose bits stay theirs.
-bool sandboxHomeIsItsOwn(const std::string& home, bool madeNow, const std::string& bundleId) {
+// Whether the bits of path's folders are the app's to set: its default folder (whoever named it), or a
+// folder a program chose as its own (a tool's, a test's) rather than the one the user named (CORVO_HOME),
+// which may hold anything of theirs under the app's names.
+bool sandboxBitsAreTheApps(const std::string& path) {
     namespace fs = std::filesystem;
-    if (madeNow || !sandboxHomeIsNamedByUser(home))
+    const fs::path folder = fs::path(absolutePath(path)).lexically_normal();
+    if (folder == fs::path(sandboxDefaultFolder()).lexically_normal())
         return true;
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(fs::path(home) / "Library/Preferences" / (bundleId + ".plist"), ec));
+    const char* named = std::getenv("CORVO_HOME");
+    return !named || !*named || fs::path(absolutePath(named)).lexically_normal() != folder;
 }
 
-// Makes the folders the app keeps in home. In a home of its own they are closed to others, the home too
-// unless the user named it (a folder made for it is the user's alone from its making); in any other, a
-// folder that was there keeps its bits, and those open to others are named once.
-void makeFolders(const std::string& home, bool madeNow, const std::string& bundleId) {
+// Closes a folder of the app's own to others (0700): the folder itself, never what a link there points
+// to. Why not, when it could not.
+std::string sandboxClose(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    std::string why;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        why = std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    return why;
+}
+
+// Makes the folders the app keeps in home, each one it makes the user's alone from its making (0700,
+// createDirectories). A folder that was there in the home the user named keeps its bits, whatever the app
+// or anyone wrote in it since; those of the app's own folder, and that folder itself, are closed (an
+// earlier version may have left them open), and a closing that fails is said. Whatever is left open to
+// others is named at each run.
+void makeFolders(const std::string& home) {
     namespace fs = std::filesystem;
-    const bool own = sandboxHomeIsItsOwn(home, madeNow, bundleId);
+    const bool own = sandboxBitsAreTheApps(home);
+    const std::string name = settingName("CORVO_HOME", home, "the app's folder");
     std::error_code ec;
     std::string open;
+    const auto close = [&name](const std::string& path, const std::string& shown) {
+        if (const std::string why = sandboxClose(path); !why.empty())
+            Log::warningOnce("sandbox-close:" + path, name + ": cannot close " + shown + " to others: " + why);
+    };
     for (const char* folder : kFoldersAndParents) {
         const std::string path = joinPath(home, folder);
-        if (own) {
-            createDirectories(path);
-            makePrivate(path, ec);
-            continue;
-        }
+        createDirectories(path);
+        if (own)
+            close(path, folder);
         const fs::file_status status = fs::symlink_status(path, ec);
         if (fs::is_directory(status) &&
             (status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
             open += (open.empty() ? "" : ", ") + std::string(folder);
-        createDirectories(path);
     }
-    if (own && !sandboxHomeIsNamedByUser(home))
-        makePrivate(home, ec);
+    if (own)
+        close(home, "the folder itself");
     if (!open.empty())
         Log::warningOnce("sandbox-open:" + home,
-                         settingName("CORVO_HOME", home, "the app's folder") + " was there before the app: " + open +
-                             " in it are open to others and are left as they are (the app closes them only in a "
-                             "folder it made)");
+                         name + ": " + open + " in it are open to others and are left as they are" +
+                             (own ? std::string()
+                                  : " (the app sets the bits of the folders it makes and of its default folder, not "
+                                    "of a folder that was there)"));
 }
 
 std::string sandboxAlreadyRuns(const std::string& name) {
@@ -143,8 +158,7 @@ std::string Sandbox::home() {
     std::lock_guard lock(g_sandboxMutex);
     if (g_home.empty()) {
         g_home = defaultHome();
-        std::error_code ec;
-        makeFolders(g_home, !std::filesystem::exists(std::filesystem::symlink_status(g_home, ec)), g_bundleId);
+        makeFolders(g_home);
     }
     return g_home;
 }
@@ -266,6 +280,41 @@ bool sandboxIsDanglingLink(const std::filesystem::path& path) {
            !std::filesystem::exists(std::filesystem::status(path, ec));
 }
 
+// Whether the user may write in path, as the process's own ids and rights decide (what its writes meet),
+// and may enter it; sets errno when not.
+bool sandboxMayWrite(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The system's folders: the kernel's views of its devices, processes and itself, where nothing is kept
+// (neither they nor any folder inside them), and the top folders that hold the system or everyone's files.
+// What path is of them, its name resolved so a link to one is one too ("/dev, a folder of the system's",
+// "inside /proc, ..."); else nothing.
+std::optional<std::string> sandboxSystemFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(fs::path(path), ec);
+    if (ec)
+        return std::nullopt;
+    const auto within = [&resolved](const fs::path& folder) {
+        auto part = resolved.begin();
+        for (const auto& expected : folder) {
+            if (part == resolved.end() || *part != expected)
+                return false;
+            ++part;
+        }
+        return true;
+    };
+    for (const char* view : {"/dev", "/proc", "/sys"})
+        if (within(view))
+            return (resolved == view ? std::string() : "inside ") + view + ", a folder of the system's";
+    for (const char* top : {"/bin", "/boot", "/etc", "/home", "/lib", "/lib32", "/lib64", "/libx32", "/run", "/sbin",
+                            "/tmp", "/usr", "/var", "/var/tmp"})
+        if (resolved == top)
+            return std::string(top) + ", a folder of the system's";
+    return std::nullopt;
+}
+
 // Whether path is the root folder or the user's home folder, by any name (a link, a trailing "/."): what
 // it says of it, else nothing.
 const char* sandboxHomeIsAFolderOfAll(const std::string& path) {
@@ -305,6 +354,10 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
         return name + " is " + whose +
                ": the app makes and closes folders of its own there (Documents, Library, tmp), so it needs a "
                "folder of its own, such as a new one inside it";
+    if (const auto system = sandboxSystemFolder(root))
+        return name + " is " + *system +
+               ": the app makes and closes folders of its own where it keeps its files, so it needs a folder of "
+               "the user's, such as a new one in their home folder";
     if (fs::exists(fs::symlink_status(root, ec))) {
         if (!fs::is_directory(root, ec))
             return name + " is a file, not a folder";
@@ -319,8 +372,14 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
             return name + ": corvo.lock is not a regular file";
         if (fs::exists(lockStatus) && sandboxLockIsHeld(lock.string()))
             return sandboxAlreadyRuns(name);
-        if (::access(root.c_str(), W_OK | X_OK) != 0)
+        if (!sandboxMayWrite(root))
             return name + " is not writable: " + std::strerror(errno);
+        // The app writes in each of its folders (the run's own check writes in tmp/).
+        for (const char* folder : kFoldersAndParents) {
+            const fs::path inside = fs::path(root) / folder;
+            if (fs::exists(fs::symlink_status(inside, ec)) && !sandboxMayWrite(inside.string()))
+                return name + ": " + folder + " is not writable: " + std::strerror(errno);
+        }
         return {};
     }
     // The folders are made from the nearest one that exists: it must be a folder the user may write,
@@ -335,7 +394,7 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
     }
     if (!fs::is_directory(nearest, ec))
         return name + ": cannot make " + kFolders[0] + ": " + std::strerror(ENOTDIR);
-    if (::access(nearest.c_str(), W_OK | X_OK) != 0)
+    if (!sandboxMayWrite(nearest.string()))
         return name + " is not writable: " + std::strerror(errno);
     return {};
 }
@@ -352,7 +411,6 @@ std::string sandboxMakeHome(const std::string& root, const std::string& name) {
     namespace fs = std::filesystem;
     std::vector<fs::path> missing;
     std::error_code ec;
-    const bool madeNow = !fs::exists(fs::symlink_status(root, ec));
     for (fs::path p = fs::path(root).lexically_normal(); !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
         if (p.empty() || p == p.parent_path())
             break;
@@ -373,7 +431,7 @@ std::string sandboxMakeHome(const std::string& root, const std::string& name) {
         else if (errno != EEXIST || !fs::is_directory(folder, ec))
             return refuse(name + ": cannot make " + sandboxFolderName(folder, root) + ": " + std::strerror(errno));
     }
-    makeFolders(root, madeNow, Sandbox::bundleIdentifier());
+    makeFolders(root);
     // Exclusive and never through a link: a name planted here cannot have a file elsewhere emptied.
     const std::string probe = joinPath(root, "tmp/.write-check-" + std::to_string(::getpid()));
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
@@ -381,7 +439,7 @@ std::string sandboxMakeHome(const std::string& root, const std::string& name) {
     if (fd < 0 && errno == EEXIST && ::unlink(probe.c_str()) == 0)
         fd = ::open(probe.c_str(), flags, 0600);
     if (fd < 0)
-        return refuse(name + " is not writable: " + std::strerror(errno));
+        return refuse(name + ": tmp is not writable: " + std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
     return {};
@@ -432,8 +490,7 @@ std::string Sandbox::bundleProblem(const std::string& requiredResource) {
 }
 
 void Sandbox::setHome(const std::string& path) {
-    std::error_code ec;
-    makeFolders(path, !std::filesystem::exists(std::filesystem::symlink_status(path, ec)), bundleIdentifier());
+    makeFolders(path);
     std::lock_guard lock(g_sandboxMutex);
     g_home = path;
 }

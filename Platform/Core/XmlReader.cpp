@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include <iconv.h>
@@ -200,7 +201,6 @@ constexpr XmlReaderEncodingName kXmlReaderEncodings[] = {
     {"BIG5", "BIG5 BIGFIVE CNBIG5 CP950 CSBIG5 XXBIG5"},
     {"BIG5-HKSCS", "BIG5HKSCS"},
     {"ISO-2022-JP", "ISO2022JP CSISO2022JP"},
-    {"JOHAB", "JOHAB CP1361"},
     {"PT154", "PT154 PTCP154 CSPTCP154 CP154"},
 };
 
@@ -212,18 +212,114 @@ std::string xmlReaderEncodingKey(std::string_view name) {
     return key;
 }
 
-// Encodings that write markup in bytes other readers show as text: in UTF-7 "+ADw-" is '<', and the
-// ISO-2022 escapes of Korean and Chinese and HZ's "~{" shift ASCII bytes into other characters. A viewer,
-// an XML tool or a reviewer that does not decode them sees an element where this reader would find text,
-// or text where it would find an element; the web reads none of them for that reason. The key of any of
-// their labels (a UTF-7 of any flavour, the Korean and Chinese ISO-2022 with their extension, HZ).
+// Encodings that write markup in bytes other readers show as text: in UTF-7 "+ADw-" is '<', the escapes of
+// the ISO-2022 family but ISO-2022-JP (the one the web reads) and HZ's "~{" shift ASCII bytes into other
+// characters, and a JOHAB lead byte takes the '<' after it. A viewer, an XML tool or a reviewer that does
+// not decode them sees an element where this reader would find text, or text where it would find an
+// element; the web reads none of them for that reason. The key of any of their labels, refused whether
+// this system converts them or not; any other such encoding iconv opens is found by what its converter
+// does (xmlReaderConverterMovesMarkup).
 bool xmlReaderEncodingRefusedByName(std::string_view key) {
     if (key.find("UTF7") != std::string_view::npos)
         return true;
-    for (const std::string_view prefix : {"ISO2022KR", "CSISO2022KR", "ISO2022CN", "CSISO2022CN", "HZGB"})
+    for (const std::string_view prefix : {"ISO2022", "CSISO2022"})
         if (key.compare(0, prefix.size(), prefix) == 0)
-            return true;
-    return key == "HZ" || key == "REPLACEMENT";
+            return key.substr(prefix.size()) != "JP";
+    if (key.compare(0, 4, "HZGB") == 0)
+        return true;
+    return key == "HZ" || key == "JOHAB" || key == "CP1361" || key == "MSCP1361" || key == "REPLACEMENT";
+}
+
+// The converters of the encodings the web reads, by the key of the name iconv is given: read as they are,
+// as every other reader of the document reads them (the lead bytes of Shift_JIS, Big5, GBK and gb18030
+// take ASCII punctuation after them, and ISO-2022-JP has escapes), and with no need to try them.
+bool xmlReaderConverterTheWebReads(std::string_view key) {
+    static constexpr std::string_view kKeys[] = {
+        "ISO88591",    "ISO88592",    "ISO88593",    "ISO88594",    "ISO88595",    "ISO88596",    "ISO88597",
+        "ISO88598",    "ISO88599",    "ISO885910",   "ISO885913",   "ISO885914",   "ISO885915",   "ISO885916",
+        "CP1250",      "CP1251",      "CP1252",      "CP1253",      "CP1254",      "CP1255",      "CP1256",
+        "CP1257",      "CP1258",      "WINDOWS1250", "WINDOWS1251", "WINDOWS1252", "WINDOWS1253", "WINDOWS1254",
+        "WINDOWS1255", "WINDOWS1256", "WINDOWS1257", "WINDOWS1258", "KOI8R",       "KOI8U",       "MACINTOSH",
+        "MACCYRILLIC", "CP874",       "IBM866",      "CP866",       "ASCII",       "SJIS",        "CP932",
+        "EUCJP",       "ISO2022JP",   "EUCKR",       "UHC",         "GBK",         "EUCCN",       "GB18030",
+        "BIG5",        "BIG5HKSCS"};
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+// The bytes that make markup, or switch a stateful encoding into other characters: blanks, ASCII
+// punctuation, ESC, SO and SI. Letters and digits name things but open or close nothing.
+bool xmlReaderIsMarkupByte(unsigned char byte) {
+    const bool letterOrDigit =
+        (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+    return byte == '\t' || byte == '\n' || byte == '\r' || byte == 0x0E || byte == 0x0F || byte == 0x1B ||
+           (byte >= 0x20 && byte < 0x7F && !letterOrDigit);
+}
+
+// Whether the converter from `from` reads a markup byte as anything but itself (a lead byte takes it, an
+// escape or a shift makes it another character, or it is another character outright), or some other byte
+// as a markup byte: either way its bytes can say markup where other readers see text. Every byte is tried
+// before each markup byte, with the converter's state reset for each; a byte that begins no character is
+// stepped over, as it would end the document's reading. Answered once per name in the process (a few
+// milliseconds); false when there is no converter, which the conversion then says.
+bool xmlReaderConverterMovesMarkup(const std::string& from) {
+    static std::mutex& mutex = *new std::mutex;
+    static auto& answers = *new std::map<std::string, bool>;
+    std::string name = from;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = answers.find(name); it != answers.end())
+            return it->second;
+    }
+    iconv_t cd = iconv_open("UTF-8", from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string markup;
+    for (int byte = 0; byte < 0x80; ++byte)
+        if (xmlReaderIsMarkupByte(static_cast<unsigned char>(byte)))
+            markup.push_back(static_cast<char>(byte));
+    bool moves = false;
+    char out[1024];
+    for (int lead = 0; lead < 0x100 && !moves; ++lead) {
+        std::string tried, expected, read;
+        for (const char byte : markup) {
+            tried += static_cast<char>(lead);
+            tried += byte;
+        }
+        for (const char byte : tried)
+            if (xmlReaderIsMarkupByte(static_cast<unsigned char>(byte)))
+                expected += byte;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* in = tried.data();
+        std::size_t inLeft = tried.size();
+        for (bool flushing = false;;) {
+            char* to = out;
+            std::size_t toLeft = sizeof out;
+            const std::size_t done =
+                flushing ? iconv(cd, nullptr, nullptr, &to, &toLeft) : iconv(cd, &in, &inLeft, &to, &toLeft);
+            for (const char* p = out; p < to; ++p)
+                if (xmlReaderIsMarkupByte(static_cast<unsigned char>(*p)))
+                    read += *p;
+            if (done != static_cast<std::size_t>(-1)) {
+                if (flushing)
+                    break;
+                flushing = true;
+            } else if (errno != E2BIG) {
+                if (inLeft == 0)
+                    break;
+                ++in;
+                --inLeft;
+            }
+        }
+        moves = read != expected;
+    }
+    iconv_close(cd);
+    std::lock_guard lock(mutex);
+    // The names iconv opens, in capitals, are about 1,200; the bound keeps spellings it may also take.
+    if (answers.size() < 4096)
+        answers.emplace(std::move(name), moves);
+    return moves;
 }
 
 // The name iconv is given for a declared label: "UTF-8" for UTF-8 itself, a name from the table above, or
@@ -265,11 +361,15 @@ std::string xmlReaderShownName(std::string_view declared) {
     return shown;
 }
 
+std::string xmlReaderMovesMarkupRefusal(std::string_view declared) {
+    return "the document's encoding is not read: " + xmlReaderShownName(declared) +
+           " (it can write markup that other readers of the same bytes see as plain text, so the web reads no "
+           "document in it)";
+}
+
 std::string xmlReaderEncodingRefusal(std::string_view declared) {
     if (xmlReaderEncodingRefusedByName(xmlReaderEncodingKey(declared)))
-        return "the document's encoding is not read: " + xmlReaderShownName(declared) +
-               " (it can write markup that other readers of the same bytes see as plain text, so the web reads no "
-               "document in it)";
+        return xmlReaderMovesMarkupRefusal(declared);
     return "the document's encoding is not read: " + xmlReaderShownName(declared) +
            " (this system has no converter for it)";
 }
@@ -572,6 +672,11 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
             }
             // A wide Unicode named over bytes that write ASCII as ASCII is read as UTF-8, as libxml2 does.
             if (*taken != "UTF-8" && !xmlReaderNamesWideUnicode(*declared)) {
+                if (!xmlReaderConverterTheWebReads(xmlReaderEncodingKey(*taken)) &&
+                    xmlReaderConverterMovesMarkup(*taken)) {
+                    result.error = xmlReaderError(kErrorNotUtf8, xmlReaderMovesMarkupRefusal(*declared));
+                    return result;
+                }
                 if (auto why = xmlReaderToUtf8(data, *taken, *declared, maxBytes, converted)) {
                     result.error = std::move(why);
                     return result;

@@ -43,11 +43,14 @@ struct ProgramRun {
 
 // Starts the program with the given arguments in the test's environment changed by `env` (environmentChangedBy),
 // its output going to outputFile; in the folder `dir` when one is named, and in a process group of its
-// own when asked, as a terminal gives its foreground job. Answers its pid, 0 when it did not start.
+// own when asked, as a terminal gives its foreground job; through the command `through` when one is given
+// (a program that starts the rest of its arguments). Answers its pid, 0 when it did not start.
 pid_t spawnCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                 const std::string& outputFile, const std::string& dir = {}, bool groupOfItsOwn = false) {
+                 const std::string& outputFile, const std::string& dir = {}, bool groupOfItsOwn = false,
+                 const std::vector<std::string>& through = {}) {
     std::vector<std::string> environment = corvo::test::environmentChangedBy(env);
-    std::vector<std::string> argv{CORVO_PROGRAM};
+    std::vector<std::string> argv = through;
+    argv.push_back(CORVO_PROGRAM);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> argvp = corvo::test::nullEndedPointers(argv), envp = corvo::test::nullEndedPointers(environment);
 
@@ -64,7 +67,7 @@ pid_t spawnCorvo(const std::vector<std::string>& args, const std::vector<std::st
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     }
     pid_t pid = 0;
-    if (posix_spawn(&pid, CORVO_PROGRAM, &actions, &attributes, argvp.data(), envp.data()) != 0)
+    if (posix_spawnp(&pid, argv.front().c_str(), &actions, &attributes, argvp.data(), envp.data()) != 0)
         pid = 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
@@ -73,9 +76,9 @@ pid_t spawnCorvo(const std::vector<std::string>& args, const std::vector<std::st
 
 // Runs the program as spawnCorvo starts it and waits for its end.
 ProgramRun runCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                    const std::string& outputFile) {
+                    const std::string& outputFile, const std::vector<std::string>& through = {}) {
     ProgramRun run;
-    if (const pid_t pid = spawnCorvo(args, env, outputFile)) {
+    if (const pid_t pid = spawnCorvo(args, env, outputFile, {}, false, through)) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -99,10 +102,11 @@ protected:
         corvoProgramFs::current_path(here);
         return run;
     }
-    ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                          const std::vector<std::string>& through = {}) {
         std::vector<std::string> all{"CORVO_HOME=" + home() + "/app", "CORVO_BUNDLE="};
         all.insert(all.end(), env.begin(), env.end());
-        return runCorvo(args, all, home() + "/output.txt");
+        return runCorvo(args, all, home() + "/output.txt", through);
     }
     void requireBundle() {
         if (!corvoProgramFs::exists(bundle() + "/AnimationsCorvoIpad.7z"))
@@ -115,6 +119,9 @@ struct BadSetting {
     const char* name;
     std::vector<std::string> env; // "@" stands for the test's folder
     const char* says;
+    // Run as a user is, held to the folders' bits: root writes in any folder, so as root the program is
+    // started without the rights that let it.
+    bool heldToBits = false;
 };
 
 class CorvoProgramSettingTest : public CorvoProgramTest, public ::testing::WithParamInterface<BadSetting> {};
@@ -136,6 +143,10 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEndsAsACheckSaysBeforehand) {
     corvoProgramFs::create_symlink(home() + "/nowhere-home", home() + "/dangling");
     corvoProgramFs::create_directories(home() + "/linked-lock");
     corvoProgramFs::create_symlink(home() + "/outside.lock", home() + "/linked-lock/corvo.lock");
+    for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
+        corvoProgramFs::create_directories(home() + "/locked-tmp/" + folder);
+    corvoProgramFs::permissions(home() + "/locked-tmp/tmp",
+                                corvoProgramFs::perms::owner_read | corvoProgramFs::perms::owner_exec);
     const auto listing = [this] {
         std::set<std::string> names;
         for (const auto& entry : corvoProgramFs::directory_iterator(home()))
@@ -153,15 +164,21 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEndsAsACheckSaysBeforehand) {
     }
     for (std::size_t at; (at = says.find('@')) != std::string::npos;)
         says.replace(at, 1, home());
+    std::vector<std::string> through;
+    if (GetParam().heldToBits && ::geteuid() == 0)
+        through = {"setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--"};
+    bool checkRefused = false;
     for (const bool check : {true, false}) {
         // A run with the machine's root as its home, were the refusal ever lost, would close the
         // machine's /tmp to everyone: the check alone speaks for it (the run asks the same question).
-        if (!check && std::string(GetParam().name) == "HomeIsTheRootFolder")
+        // No run goes where its check did not refuse: it would make its folders in a folder of the system's.
+        if (!check && (std::string(GetParam().name) == "HomeIsTheRootFolder" || !checkRefused))
             continue;
         std::vector<std::string> args{"--headless", "--seconds", "1"};
         if (check)
             args.insert(args.begin(), "--check");
-        const ProgramRun run = runProgram(args, env);
+        const ProgramRun run = runProgram(args, env, through);
+        checkRefused = check && run.status == 1;
         EXPECT_EQ(run.status, 1) << (check ? "--check: " : "run: ") << run.output;
         EXPECT_NE(run.output.find(says), std::string::npos) << run.output;
         // Refused before the app's folder is made, or any folder on the way to it, or a file a link
@@ -186,6 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"CORVO_HOME=/"},
                    "CORVO_HOME (/) is the root folder: the app makes and closes folders of its own there (Documents, "
                    "Library, tmp), so it needs a folder of its own, such as a new one inside it"},
+        BadSetting{"HomeIsDev",
+                   {"CORVO_HOME=/dev"},
+                   "CORVO_HOME (/dev) is /dev, a folder of the system's: the app makes and closes folders of its own "
+                   "where it keeps its files, so it needs a folder of the user's, such as a new one in their home "
+                   "folder"},
+        BadSetting{"HomesTmpCannotBeWritten",
+                   {"CORVO_HOME=@/locked-tmp"},
+                   "CORVO_HOME (@/locked-tmp): tmp is not writable: Permission denied",
+                   true},
         BadSetting{"HomeIsTheUsersHome",
                    {"HOME=@/empty", "CORVO_HOME=@/empty/"},
                    "CORVO_HOME (@/empty/) is the user's home folder"},

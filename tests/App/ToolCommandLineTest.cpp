@@ -600,6 +600,20 @@ TEST_F(VastPlayRunTest, AnAdTheReaderRefusesIsNamedForWhy) {
         << utf7Printed;
     EXPECT_EQ(utf7Printed.find("track/second"), std::string::npos) << utf7Printed;
 
+    // In ISO-2022-JP-2 "ESC ( I" makes the bytes after it katakana: a reader of the bytes sees the second
+    // impression inside a comment whose opener and closer this reader would read as letters.
+    std::string jp2 = xml;
+    jp2.replace(jp2.find("UTF-8"), 5, "ISO-2022-JP-2");
+    jp2.insert(jp2.find("</Impression>") + 13, "\x1B(I<!--\x1B(B<Impression><![CDATA[http://127.0.0.1:8797/track/"
+                                               "second]]></Impression>\x1B(I-->\x1B(B");
+    const std::string jp2Printed = play(jp2);
+    EXPECT_NE(jp2Printed.find("error: 1 (the XML reader refuses the ad: the document's encoding is not read: "
+                              "ISO-2022-JP-2 (it can write markup that other readers of the same bytes see as plain "
+                              "text, so the web reads no document in it))"),
+              std::string::npos)
+        << jp2Printed;
+    EXPECT_EQ(jp2Printed.find("track/second"), std::string::npos) << jp2Printed;
+
     std::string crowded = "<VAST version=\"2.0\">";
     for (int i = 0; i < 100001; ++i)
         crowded += "<a/>";

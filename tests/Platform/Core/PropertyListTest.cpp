@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -72,7 +73,8 @@ TEST_F(PropertyListTest, EveryRealReadsBackAsWritten) {
 }
 
 // A date the format cannot hold (past year 9999 or before year 0) is written as the nearest one it does,
-// so the file that holds it still reads; one in year 0 (the distant past) reads back as it was.
+// so the file that holds it still reads; one in year 0 (the distant past) reads back as it was. A date
+// reads back to the millisecond, and one of whole seconds is written as earlier runs wrote it.
 TEST_F(PropertyListTest, EveryDateReadsBack) {
     const double last = 253402300799.0;  // 9999-12-31T23:59:59Z
     const double first = -62167219200.0; // 0000-01-01T00:00:00Z
@@ -87,7 +89,13 @@ TEST_F(PropertyListTest, EveryDateReadsBack) {
                  {-1e300, first, "0000-01-01T00:00:00Z"},
                  {-62135769600.0, -62135769600.0, "0000-12-30T00:00:00Z"},
                  {-59011459200.0, -59011459200.0, "0100-01-01T00:00:00Z"},
-                 {0, 0, "1970-01-01T00:00:00Z"}};
+                 {0, 0, "1970-01-01T00:00:00Z"},
+                 {1765000000123 / 1000.0, 1765000000123 / 1000.0, "2025-12-06T05:46:40.123Z"},
+                 {1765000000.5, 1765000000.5, "2025-12-06T05:46:40.500Z"},
+                 {1765000000.0004, 1765000000.0, "2025-12-06T05:46:40Z"},
+                 {1765000000.9996, 1765000001.0, "2025-12-06T05:46:41Z"},
+                 {-0.25, -0.25, "1969-12-31T23:59:59.750Z"},
+                 {last + 0.5, last, "9999-12-31T23:59:59Z"}};
     const std::string path = home() + "/dates.plist";
     for (const auto& c : cases) {
         EXPECT_EQ(pf::Date::fromUnix(c.unix).iso8601(), c.text) << c.unix;
@@ -95,6 +103,26 @@ TEST_F(PropertyListTest, EveryDateReadsBack) {
         const auto back = PropertyList::readFile(path);
         ASSERT_TRUE(back) << c.unix;
         EXPECT_EQ((*back)["d"].asDate().timeIntervalSince1970(), c.expected) << c.unix;
+    }
+}
+
+// Dates written by other writers and by earlier runs (no fraction) read; a fraction is a dot and one to
+// nine digits.
+TEST_F(PropertyListTest, DatesReadWithAFractionOrWithout) {
+    const struct {
+        const char* text;
+        std::optional<double> unix; // none: the document is refused
+    } cases[] = {{"2025-12-06T05:46:40Z", 1765000000.0},       {"2025-12-06T05:46:40.1Z", 1765000000.1},
+                 {"2025-12-06T05:46:40.123Z", 1765000000.123}, {"2025-12-06T05:46:40.123456789Z", 1765000000.123456789},
+                 {"2025-12-06T05:46:40.Z", std::nullopt},      {"2025-12-06T05:46:40.1234567891Z", std::nullopt},
+                 {"2025-12-06T05:46:40.12", std::nullopt},     {"2025-12-06T05:46.5:40Z", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read = PropertyList::fromXml(std::string("<plist><date>") + c.text + "</date></plist>");
+        ASSERT_EQ(read.has_value(), c.unix.has_value());
+        if (c.unix) {
+            EXPECT_NEAR(read->asDate().timeIntervalSince1970(), *c.unix, 1e-6);
+        }
     }
 }
 

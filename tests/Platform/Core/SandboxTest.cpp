@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -14,6 +16,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
 #include "support/LogCapture.h"
+#include "support/OwnerPermissions.h"
 #include "support/PaddedDocument.h"
 #include "support/TestEnv.h"
 
@@ -34,6 +37,15 @@ protected:
     }
 };
 
+// A home holding the app's folders, one of which the user may only read: the home.
+std::string sandboxTestFolders(const std::string& home, const char* readOnly) {
+    for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
+        sandboxTestFs::create_directories(home + "/" + folder);
+    sandboxTestFs::permissions(home + "/" + readOnly,
+                               sandboxTestFs::perms::owner_read | sandboxTestFs::perms::owner_exec);
+    return home;
+}
+
 // The values a user may give as the home, relative ones against the folder the program starts in.
 struct SandboxHomeCase {
     const char* name;
@@ -50,9 +62,13 @@ TEST_P(SandboxHomeTest, TheCheckAndTheRunDecideAlike) {
     sandboxTestFs::current_path(home());
     const std::string path = GetParam().home(home());
     const std::set<std::string> before = entries();
-    const std::string checked = pf::Sandbox::homeProblemAt(path, false);
-    EXPECT_EQ(entries(), before) << "a check writes nothing";
-    const std::string run = pf::Sandbox::homeProblemAt(path, true);
+    std::string checked, run;
+    {
+        const corvo::test::OwnerPermissionsOnly asAUser;
+        checked = pf::Sandbox::homeProblemAt(path, false);
+        EXPECT_EQ(entries(), before) << "a check writes nothing";
+        run = pf::Sandbox::homeProblemAt(path, true);
+    }
     sandboxTestFs::current_path(here);
     EXPECT_EQ(checked, run);
     EXPECT_EQ(checked.empty(), GetParam().accepted) << checked;
@@ -76,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
         SandboxHomeCase{"BelowAFile", [](const std::string& folder) { return folder + "/a-file/corvo"; }, false},
         SandboxHomeCase{"LinkToNothing", [](const std::string& folder) { return folder + "/dangling"; }, false},
         SandboxHomeCase{"BelowALinkToNothing", [](const std::string& folder) { return folder + "/dangling/corvo"; },
+                        false},
+        // The app writes in each of its folders.
+        SandboxHomeCase{"TmpCannotBeWritten",
+                        [](const std::string& folder) { return sandboxTestFolders(folder + "/t", "tmp"); }, false},
+        SandboxHomeCase{"CachesCannotBeWritten",
+                        [](const std::string& folder) { return sandboxTestFolders(folder + "/c", "Library/Caches"); },
                         false},
         // 20 folders of 250 characters: each name is allowed, the whole path is not.
         SandboxHomeCase{"LongPath",
@@ -136,10 +158,11 @@ private:
     std::optional<std::string> m_before;
 };
 
-// A folder the user names that was there before may be anything of theirs (a copy of the system's tmp,
-// their own Documents): its folders keep their bits and the open ones are named once. One holding the
-// preferences of an earlier run is the app's own, and its folders are closed.
-TEST_F(SandboxTest, OnlyAHomeOfItsOwnHasItsFoldersClosed) {
+// A folder the user names that was there may hold anything of theirs under these names (a copy of the
+// system's tmp, their own Documents): its folders keep their bits on every run, whatever the app wrote there
+// in the meantime, and those open to others are named at each run. What the app makes there is the user's
+// alone from its making.
+TEST_F(SandboxTest, AUsersFoldersKeepTheirBitsOnEveryRun) {
     const std::string given = home() + "/given";
     const auto bits = [&given](const char* folder) {
         return static_cast<unsigned>(sandboxTestFs::status(given + "/" + folder).permissions()) & 07777u;
@@ -152,43 +175,94 @@ TEST_F(SandboxTest, OnlyAHomeOfItsOwnHasItsFoldersClosed) {
     SandboxTestVariable named("CORVO_HOME", given);
     corvo::test::LogCapture log;
     for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        pf::Log::resetOnceKeys(); // each run is a process of its own
         ASSERT_EQ(pf::Sandbox::homeProblemAt(given, true), "");
         for (const auto& [folder, mode] : folders)
             EXPECT_EQ(bits(folder), mode) << folder;
         EXPECT_EQ(bits("Library/Preferences"), 0700u) << "a folder it makes is closed from its making";
+        EXPECT_EQ(bits("Library/Caches"), 0700u);
+        // What a run leaves there: its preferences.
+        ASSERT_TRUE(pf::PropertyList::writeFile(
+            given + "/Library/Preferences/" + pf::Sandbox::bundleIdentifier() + ".plist", pf::Plist(pf::PlistDict{})));
     }
-    EXPECT_EQ(log.count(pf::LogLevel::Warning), 1);
+    EXPECT_EQ(log.count(pf::LogLevel::Warning), 2);
     EXPECT_TRUE(log.contains("CORVO_HOME (" + given +
-                             ") was there before the app: Documents, Library, tmp in it are open to others and are "
-                             "left as they are (the app closes them only in a folder it made)"));
-
-    ASSERT_TRUE(pf::PropertyList::writeFile(
-        given + "/Library/Preferences/" + pf::Sandbox::bundleIdentifier() + ".plist", pf::Plist(pf::PlistDict{})));
-    ASSERT_EQ(pf::Sandbox::homeProblemAt(given, true), "");
-    for (const auto& [folder, mode] : folders)
-        EXPECT_EQ(bits(folder), 0700u) << folder;
+                             "): Documents, Library, tmp in it are open to others and are left as they are (the app "
+                             "sets the bits of the folders it makes and of its default folder, not of a folder that "
+                             "was there)"));
 }
 
-// The root folder and the user's home, by any name, are refused with the reason, by the check and the
-// run alike, and nothing is made in them.
-TEST_F(SandboxTest, TheRootAndTheUsersHomeAreRefused) {
+// The app's default folder is its own: what an earlier version left open is closed at the next start. A
+// change of bits that fails is said, and the folder left open is named.
+TEST_F(SandboxTest, TheDefaultFolderIsClosedAtEachStart) {
+    const char* before = std::getenv("CORVO_HOME");
+    const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+    ::unsetenv("CORVO_HOME");
+    SandboxTestVariable data("XDG_DATA_HOME", home() + "/data");
+    const std::string made = home() + "/data/corvo";
+    const auto bits = [&made](const char* folder) {
+        return static_cast<unsigned>(sandboxTestFs::status(made + "/" + folder).permissions()) & 07777u;
+    };
+    corvo::test::LogCapture log;
+    EXPECT_EQ(pf::Sandbox::homeProblemAt(made, true), "");
+    EXPECT_EQ(bits("."), 0700u);
+    sandboxTestFs::permissions(made, static_cast<sandboxTestFs::perms>(0755));
+    sandboxTestFs::permissions(made + "/Documents", static_cast<sandboxTestFs::perms>(0755));
+    sandboxTestFs::permissions(made + "/tmp", static_cast<sandboxTestFs::perms>(01777));
+    EXPECT_EQ(pf::Sandbox::homeProblemAt(made, true), "");
+    for (const char* folder : {".", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"})
+        EXPECT_EQ(bits(folder), 0700u) << folder;
+    EXPECT_EQ(log.count(pf::LogLevel::Warning), 0);
+
+    // Only root can give a folder to another user; the app then runs as that folder's owner would not.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((made + "/Documents").c_str(), 65534, 65534), 0);
+        sandboxTestFs::permissions(made + "/Documents", static_cast<sandboxTestFs::perms>(0777));
+        pf::Log::resetOnceKeys();
+        {
+            const corvo::test::OwnerPermissionsOnly asAUser;
+            EXPECT_EQ(pf::Sandbox::homeProblemAt(made, true), "");
+        }
+        EXPECT_EQ(bits("Documents"), 0777u);
+        EXPECT_TRUE(
+            log.contains("the app's folder " + made + ": cannot close Documents to others: " + std::strerror(EPERM)));
+        EXPECT_TRUE(log.contains("the app's folder " + made + ": Documents in it are open to others"));
+    }
+    if (saved)
+        ::setenv("CORVO_HOME", saved->c_str(), 1);
+}
+
+// The root folder, the user's home and the system's folders, by any name, are refused with the reason, by the
+// check and the run alike, and nothing is made in them (the run is asked only once the check refuses).
+TEST_F(SandboxTest, TheRootTheUsersHomeAndTheSystemsFoldersAreRefused) {
     const std::string user = home() + "/user";
     sandboxTestFs::create_directories(user);
     sandboxTestFs::create_symlink(user, home() + "/to-user");
+    sandboxTestFs::create_symlink("/dev", home() + "/to-dev");
     SandboxTestVariable userHome("HOME", user);
-    for (const auto& [path, whose] : {std::pair<std::string, std::string>{"/", "the root folder"},
-                                      {user, "the user's home folder"},
-                                      {user + "/.", "the user's home folder"},
-                                      {user + "/", "the user's home folder"},
-                                      {home() + "/to-user", "the user's home folder"}}) {
+    const std::string ofAll = ": the app makes and closes folders of its own there (Documents, Library, tmp), so it "
+                              "needs a folder of its own, such as a new one inside it";
+    const std::string ofTheSystem = ", a folder of the system's: the app makes and closes folders of its own where it "
+                                    "keeps its files, so it needs a folder of the user's, such as a new one in their "
+                                    "home folder";
+    for (const auto& [path, says] : {std::pair<std::string, std::string>{"/", "the root folder" + ofAll},
+                                     {user, "the user's home folder" + ofAll},
+                                     {user + "/.", "the user's home folder" + ofAll},
+                                     {user + "/", "the user's home folder" + ofAll},
+                                     {home() + "/to-user", "the user's home folder" + ofAll},
+                                     {"/dev", "/dev" + ofTheSystem},
+                                     {"/dev/", "/dev" + ofTheSystem},
+                                     {home() + "/to-dev", "/dev" + ofTheSystem},
+                                     {"/dev/corvo", "inside /dev" + ofTheSystem},
+                                     {"/proc/corvo", "inside /proc" + ofTheSystem},
+                                     {"/tmp", "/tmp" + ofTheSystem}}) {
         SCOPED_TRACE(path);
         const std::string checked = pf::Sandbox::homeProblemAt(path, false);
-        EXPECT_EQ(pf::Sandbox::homeProblemAt(path, true), checked);
-        EXPECT_NE(checked.find(" is " + whose +
-                               ": the app makes and closes folders of its own there (Documents, Library, tmp), so it "
-                               "needs a folder of its own, such as a new one inside it"),
-                  std::string::npos)
-            << checked;
+        EXPECT_NE(checked.find(" is " + says), std::string::npos) << checked;
+        if (!checked.empty()) {
+            EXPECT_EQ(pf::Sandbox::homeProblemAt(path, true), checked);
+        }
     }
     EXPECT_TRUE(sandboxTestFs::is_empty(user));
     EXPECT_EQ(pf::Sandbox::homeProblemAt(user + "/corvo", true), "");

@@ -41,6 +41,28 @@ TEST_F(UserDefaultsTest, TypedValuesPersistAsAnXmlPropertyList) {
     EXPECT_EQ(d.integerForKey("never"), 0);
 }
 
+// A date kept in the store is the same date at the next start, to the millisecond, and one an earlier run
+// wrote in whole seconds still reads.
+TEST_F(UserDefaultsTest, DatesReadBackToTheMillisecondAtTheNextStart) {
+    auto& d = UserDefaults::standard();
+    const pf::Date dates[] = {pf::Date::fromUnix(1765000000123 / 1000.0), pf::Date::fromUnix(1765000000.999),
+                              pf::Date::fromUnix(-86400.001), pf::Date{0.5}};
+    for (std::size_t i = 0; i < std::size(dates); ++i)
+        d.setObject("date" + std::to_string(i), Plist(dates[i]));
+    ASSERT_TRUE(d.synchronize());
+    d.reload();
+    for (std::size_t i = 0; i < std::size(dates); ++i)
+        EXPECT_EQ(d.dateForKey("date" + std::to_string(i)).value_or(pf::Date{}), dates[i]) << i;
+    EXPECT_NE(pf::readFileText(d.filePath()).value_or("").find("<date>2025-12-06T05:46:40.123Z</date>"),
+              std::string::npos);
+
+    ASSERT_TRUE(pf::writeFileAtomically(d.filePath(), std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                                                  "<key>d</key><date>2025-12-06T05:46:40Z</date>"
+                                                                  "</dict></plist>")));
+    d.reload();
+    EXPECT_EQ(d.dateForKey("d").value_or(pf::Date{}), pf::Date::fromUnix(1765000000));
+}
+
 TEST_F(UserDefaultsTest, DamagedStoreWithoutACopyReadsAsEmptyAndFailedWriteKeepsTheOldFile) {
     auto& d = UserDefaults::standard();
     d.setString("keep", "me");

@@ -112,14 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
         XmlReaderEncodingCase{"Koi8U", xmlReaderTestDeclared("koi8-u", "\xA4"), "\xD1\x94"},
         XmlReaderEncodingCase{"Windows874", xmlReaderTestDeclared("windows-874", "\xCA\xC7"),
                               "\xE0\xB8\xAA\xE0\xB8\xA7"},
+        // Korean as the web reads it (a lead byte may take a letter, never markup), and Vietnamese whose
+        // marks join the letter before them.
+        XmlReaderEncodingCase{"Cp949", xmlReaderTestDeclared("CP949", "\x81\x41"), "\xEA\xB0\x82"},
+        XmlReaderEncodingCase{"Windows1258", xmlReaderTestDeclared("windows-1258", "a\xEC"), "\xC3\xA1"},
+        XmlReaderEncodingCase{"Tcvn", xmlReaderTestWritten("TCVN", "TCVN", "\xE1\xBB\x87"), "\xE1\xBB\x87"},
         // Escapes and shifts that give ASCII bytes other meanings are read too: the counts come after.
         XmlReaderEncodingCase{"Iso2022Jp", xmlReaderTestDeclared("ISO-2022-JP", "\x1B$BF|\x1B(B"), "\xE6\x97\xA5"},
-        XmlReaderEncodingCase{"Johab", xmlReaderTestWritten("JOHAB", "JOHAB", "\xED\x95\x9C"), "\xED\x95\x9C"},
         XmlReaderEncodingCase{"Ibm437", xmlReaderTestWritten("IBM437", "IBM437", "\xE2\x95\x94\xC3\xA9"),
                               "\xE2\x95\x94\xC3\xA9"},
         XmlReaderEncodingCase{"Cp850", xmlReaderTestWritten("cp850", "CP850", "\xC3\x86"), "\xC3\x86"},
         XmlReaderEncodingCase{"Ibm852", xmlReaderTestWritten("IBM852", "IBM852", "\xC5\x82"), "\xC5\x82"},
-        XmlReaderEncodingCase{"Armscii8", xmlReaderTestWritten("ARMSCII-8", "ARMSCII-8", "\xD4\xB1"), "\xD4\xB1"},
         XmlReaderEncodingCase{"Koi8T", xmlReaderTestWritten("KOI8-T", "KOI8-T", "\xD2\xB3"), "\xD2\xB3"},
         XmlReaderEncodingCase{"Pt154", xmlReaderTestWritten("PTCP154", "PT154", "\xD2\xB3"), "\xD2\xB3"},
         XmlReaderEncodingCase{"Viscii", xmlReaderTestWritten("VISCII", "VISCII", "\xE1\xBA\xA0"), "\xE1\xBA\xA0"},
@@ -167,6 +170,41 @@ INSTANTIATE_TEST_SUITE_P(
                               pf::XmlReader::kErrorNotUtf8},
         XmlReaderEncodingCase{"HzGb2312", xmlReaderTestDeclared("HZ-GB-2312", "~{VP~}"), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
+        // Of the ISO-2022 family the web reads ISO-2022-JP alone: the others' escapes reach sets whose
+        // letters are ASCII bytes ("ESC ( I": what follows is katakana).
+        XmlReaderEncodingCase{"Iso2022Jp1", xmlReaderTestDeclared("ISO-2022-JP-1", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Iso2022Jp2", xmlReaderTestDeclared("ISO-2022-JP-2", "x\x1B(I<!--\x1B(By"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Iso2022Jp3", xmlReaderTestDeclared("iso-2022-jp-3", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"CsIso2022Jp2", xmlReaderTestDeclared("CSISO2022JP2", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Iso2022JpUnderscored", xmlReaderTestDeclared("ISO_2022_JP_2", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        // A JOHAB lead byte takes the '<' after it.
+        XmlReaderEncodingCase{"Johab", xmlReaderTestDeclared("JOHAB", "x\xD9<y"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Cp1361", xmlReaderTestDeclared("cp1361", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        // Any other encoding iconv opens whose bytes can move markup, whatever its name: '[' is a letter of
+        // the German ISO 646, 0xAC is '-' in ARMSCII-8, a Shift_JIS of another table takes ']' after a lead
+        // byte, and '%' is a letter of the Arabic IBM 864.
+        XmlReaderEncodingCase{"Iso646De", xmlReaderTestDeclared("ISO646-DE", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Din66003", xmlReaderTestDeclared("DIN_66003", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Armscii8", xmlReaderTestDeclared("ARMSCII-8", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"ShiftJisX0213", xmlReaderTestDeclared("Shift_JISX0213", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"SjisOpen", xmlReaderTestDeclared("SJIS-OPEN", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        XmlReaderEncodingCase{"Ibm864", xmlReaderTestDeclared("IBM864", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
+        // A code page of EBCDIC named over ASCII bytes.
+        XmlReaderEncodingCase{"EbcdicOverAscii", xmlReaderTestDeclared("IBM037", "x"), std::nullopt,
+                              pf::XmlReader::kErrorNotUtf8},
         XmlReaderEncodingCase{"EbcdicDeclaringUtf7",
                               xmlReaderTestEncoded("IBM037", xmlReaderTestDeclared("UTF-7", "x")), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
@@ -196,6 +234,11 @@ TEST(XmlReaderTest, EncodingRefusalsSayWhatIsWrong) {
     EXPECT_EQ(refusal(xmlReaderTestDeclared("UTF-7", "x")),
               "the document's encoding is not read: UTF-7 (it can write markup that other readers of the same bytes "
               "see as plain text, so the web reads no document in it)");
+    for (const char* name : {"ISO-2022-JP-2", "JOHAB", "ISO646-DE"})
+        EXPECT_EQ(refusal(xmlReaderTestDeclared(name, "x")),
+                  std::string("the document's encoding is not read: ") + name +
+                      " (it can write markup that other readers of the same bytes see as plain text, so the web "
+                      "reads no document in it)");
     EXPECT_EQ(refusal("<!-- ad -->\n<?xml version=\"1.0\" encoding=\"UTF-7\"?><t/>"),
               "the document names an encoding in an XML declaration that is not at the start, which is never read: "
               "only the XML declaration at the very start names it");

@@ -1,9 +1,7 @@
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +25,7 @@
 #include "Y4Marketing/Classes/UI/Dialogs/Y4AlertPopupDialog.h"
 #include "support/LogCapture.h"
 #include "support/MediaTestSupport.h"
+#include "support/OwnerPermissions.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -425,31 +424,6 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TheCleanUpStoresItsVersionWhenOnlyThe
     EXPECT_TRUE(pf::fileExists(docs("Animations/AnimationsCorvoIpad/idle/0001.jpg")));
 }
 
-// Root writes in any folder whatever its bits: for as long as this lives, the calling thread checks
-// them as their owner does (its overriding capabilities off; no other thread's change).
-class ConvertOnStartOwnerPermissionsOnly {
-public:
-    ConvertOnStartOwnerPermissionsOnly() {
-        m_header.version = _LINUX_CAPABILITY_VERSION_3;
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~ConvertOnStartOwnerPermissionsOnly() {
-        if (m_lowered)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    ConvertOnStartOwnerPermissionsOnly(const ConvertOnStartOwnerPermissionsOnly&) = delete;
-    ConvertOnStartOwnerPermissionsOnly& operator=(const ConvertOnStartOwnerPermissionsOnly&) = delete;
-
-private:
-    __user_cap_header_struct m_header{};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
-};
-
 // A "Sounds" folder that cannot be written is told as such: nothing is in the way to move elsewhere.
 TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderThatCannotBeWrittenIsSaidSo) {
     addSound("hello");
@@ -459,7 +433,7 @@ TEST_F(Y4ConvertOnStartViewControllerTest, ASoundsFolderThatCannotBeWrittenIsSai
     auto task = std::make_shared<Y4SoundsConvertOperation>("Sound conversion aac to wav task");
     bool converted = true;
     {
-        const ConvertOnStartOwnerPermissionsOnly asOwner;
+        const corvo::test::OwnerPermissionsOnly asOwner;
         converted = task->convertCompressedSoundsToWAVE("SoundsM4A");
     }
     ASSERT_EQ(::chmod(docs("Sounds").c_str(), 0700), 0);

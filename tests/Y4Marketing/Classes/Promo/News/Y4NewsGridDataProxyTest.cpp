@@ -117,6 +117,29 @@ TEST_F(Y4NewsGridDataProxyTest, AGridTimePastTheStoresDatesIsKeptAsItsLast) {
     EXPECT_EQ(Y4News::getCustomNewsTs(), std::numeric_limits<std::int64_t>::min());
 }
 
+// The grid's time keeps its milliseconds in the store: at the next start the cached grid announced again
+// is of the stored time, not fresh.
+TEST_F(Y4NewsGridDataProxyTest, TheCachedGridIsNotFreshAtTheNextStart) {
+    const json grid = {{"gts", 1765000000123LL}};
+    {
+        auto firstRun = makeProxy();
+        announce(grid);
+        ASSERT_EQ(loads.size(), 1u);
+        EXPECT_TRUE(loads[0].isFreshData);
+    }
+    ASSERT_TRUE(pf::UserDefaults::standard().synchronize());
+    pf::UserDefaults::standard().reload();
+    auto proxy = makeProxy();
+    loads.clear();
+    announce(grid);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_FALSE(loads[0].isFreshData);
+    loads.clear();
+    announce({{"gts", 1765000000124LL}});
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_TRUE(loads[0].isFreshData) << "a grid a millisecond later is";
+}
+
 TEST_F(Y4NewsGridDataProxyTest, AppUpdateMakesTheNextGridFresh) {
     {
         auto firstRun = makeProxy();
