@@ -6,7 +6,7 @@ gallery container ("1.zip", one page, made here), serves the gallery's content (
 ad and the media files of --media DIR ("ad.mp4", "video1.mp4", "video2.mp4" and the videos'
 thumbnails "video1.jpg", "video2.jpg"), and prints one
 line per request it gets, also into --log FILE. It listens on 127.0.0.1 at --port (0: any free
-port) and writes its host:port into --port-file when given. Ctrl-C or SIGTERM ends it.
+port) and gives its host:port on the descriptor --port-fd N when given. Ctrl-C or SIGTERM ends it.
 With CORVO_GALLERY_REDIRECT set (a page address, "/watch" on this backend when it is "1") the grid
 names that page as the gallery and the content lists no videos: the gallery opens outside the app.
 """

@@ -1,6 +1,6 @@
 """What the local stand-ins for the maker's backend share: a request handler that notes each request
 (on standard output and in the --log file) and answers with a body, and the command line that
-serves it on 127.0.0.1 (--port, 0 for any free one; --port-file receives host:port)."""
+serves it on 127.0.0.1 (--port, 0 for any free one; --port-fd N receives host:port once it listens)."""
 import argparse
 import os
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -50,12 +50,19 @@ class NotingHandler(BaseHTTPRequestHandler):
         self.do_GET()
 
 
+def give_port(fd, host):
+    """Writes host:port on the descriptor fd, a line, and closes it: whoever reads it until it closes
+    (the demos) learns where this backend listens from the backend itself, through no file."""
+    with os.fdopen(fd, "w") as f:
+        f.write(host + "\n")
+
+
 def serve(handler, description, name, media=False):
     """Parses the command line and serves until Ctrl-C or SIGTERM; with media, --media DIR names
     the folder the handler serves files from (its `media`)."""
     parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--port-file")
+    parser.add_argument("--port-fd", type=int)
     parser.add_argument("--log")
     if media:
         parser.add_argument("--media", default=".")
@@ -65,11 +72,8 @@ def serve(handler, description, name, media=False):
         handler.media = args.media
     server = ThreadingHTTPServer(("127.0.0.1", args.port), handler)
     host = "127.0.0.1:%d" % server.server_address[1]
-    if args.port_file:
-        # Written whole under another name first: a reader never sees half a port.
-        with open(args.port_file + ".part", "w") as f:
-            f.write(host)
-        os.replace(args.port_file + ".part", args.port_file)
+    if args.port_fd is not None:
+        give_port(args.port_fd, host)
     print(name + " on http://" + host, flush=True)
     try:
         server.serve_forever()

@@ -4,8 +4,8 @@
 It answers the grid request with a grid that carries one HTML news item, serves the news page
 (a full-screen page with a link), takes the news reporting events and the tracking calls, and
 prints one line per request it gets ("report creative-click newsId=demo-1 ..."), also into
---log FILE. It listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into
---port-file when given. Ctrl-C or SIGTERM ends it.
+--log FILE. It listens on 127.0.0.1 at --port (0: any free port) and gives its host:port on the
+descriptor --port-fd N when given. Ctrl-C or SIGTERM ends it.
 """
 import json
 import sys

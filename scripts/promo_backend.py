@@ -5,8 +5,8 @@ It answers the grid request with a grid whose promo container ("pc") holds an au
 ("nC", one creative) and a grid news ("gC", three creatives with grid-button images, the third a
 panorama), serves the creative pictures it draws itself (PNG), takes the impression and click
 trackers and prints one line per request ("track impression creative=grid-2"), also into --log
-FILE. It listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into
---port-file when given. Ctrl-C or SIGTERM ends it.
+FILE. It listens on 127.0.0.1 at --port (0: any free port) and gives its host:port on the
+descriptor --port-fd N when given. Ctrl-C or SIGTERM ends it.
 """
 import base64
 import json

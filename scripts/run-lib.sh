@@ -2,67 +2,142 @@
 # (how the script names itself in what it says) and `root` (the project's folder): the one place for a
 # run's folder, its local backend's start and wait, its traps and its clean-up, so a fix lands once.
 # POSIX sh; every name it sets begins with run_ but the run folder's `out` and the build's `build`.
+#
+# Interrupts: Ctrl-C, a hang-up and SIGTERM (INT, HUP, TERM) are answered at every moment, each
+# script's first line included (it sets traps of its own before it reads this file). A signal the
+# terminal sends reaches the script's whole process group, so it also ends whatever program the script
+# waits for, and the shell answers it once that program has ended. What a run made is given back in a
+# shelter (run_sheltered) that no further signal cuts: a second Ctrl-C, or a SIGTERM right after the
+# first, is noted and the clean-up goes on.
 build=${CORVO_BUILD_DIR:-$root/build}
 
-# The clean-up steps, the last added first; each runs once, whatever ends the run.
+# The clean-up steps, the last added first; each runs once, whatever ends the run. A step must do no
+# harm when run again: a step cut before it began is.
 run_steps=
 run_on_end() {
     run_steps="$1
 $run_steps"
 }
+
+# run_sheltered COMMAND...: runs COMMAND (a shell function or a program) to its end whatever signal
+# comes meanwhile, in a subshell that ignores INT, HUP and TERM, as does all it starts; the script's
+# own traps note the signal and answer it afterwards. A subshell ended by one before its first line
+# ran (it had done nothing) runs again.
+run_sheltered() {
+    run_tries=0
+    while :; do
+        run_sheltered_status=0
+        (
+            trap '' HUP INT TERM
+            "$@"
+        ) || run_sheltered_status=$?
+        case $run_sheltered_status in
+        129 | 130 | 143)
+            run_tries=$((run_tries + 1))
+            [ "$run_tries" -ge 5 ] || continue
+            ;;
+        esac
+        return "$run_sheltered_status"
+    done
+}
+
+# run_get VARIABLE COMMAND...: VARIABLE=$(COMMAND...), sheltered as run_sheltered shelters; for where
+# the traps only note a signal (bash may run a trap within eval, before the variable is set). Where a
+# trap acts at once, a plain VARIABLE=$(trap '' HUP INT TERM; COMMAND...) finds the variable set.
+run_get() {
+    run_get_name=$1
+    shift
+    run_tries=0
+    while :; do
+        run_get_status=0
+        eval "$run_get_name=\$(trap '' HUP INT TERM; \"\$@\")" || run_get_status=$?
+        case $run_get_status in
+        129 | 130 | 143)
+            run_tries=$((run_tries + 1))
+            [ "$run_tries" -ge 5 ] || continue
+            ;;
+        esac
+        return "$run_get_status"
+    done
+}
+
+# Runs the clean-up steps once, sheltered; a step that fails does not keep the others from running.
 run_clean_up() {
     run_todo=$run_steps
     run_steps=
-    eval "$run_todo"
+    [ -z "$run_todo" ] || run_sheltered eval "$run_todo" || true
 }
 
 # The end of a run: EXIT runs the clean-up; Ctrl-C, a hang-up or SIGTERM says one line, runs it and
 # ends with 128 + the signal, whatever the program the script was waiting for made of the signal.
 run_traps() {
-    trap 'run_clean_up' EXIT
+    trap 'run_at_exit' EXIT
     trap 'run_interrupted 130' INT
     trap 'run_interrupted 129' HUP
     trap 'run_interrupted 143' TERM
 }
-# A script whose start, when interrupted, keeps nothing (scripts/run as it builds) sets run_says_status:
-# its line then gives the status and says so.
+run_at_exit() {
+    run_exit_status=$?
+    # A signal during this clean-up is answered once it is done: the run then ends as an interrupted
+    # one, so the steps run again as for one (they do no harm when run again).
+    run_signal=
+    run_note_interrupts
+    run_again=$run_steps
+    run_clean_up
+    if [ -n "$run_signal" ]; then
+        run_exit_status=$run_signal
+        run_steps=$run_again
+        run_clean_up
+        run_say_interrupted "$run_signal"
+        exit "$run_signal"
+    fi
+}
+# A script whose start, when interrupted, keeps nothing (scripts/run, scripts/play) sets
+# run_says_status: its line then gives the status and says so.
 run_interrupted() {
-    trap - EXIT INT HUP TERM
+    trap - EXIT
+    run_exit_status=$1
+    run_signal=$1
+    run_note_interrupts
+    run_clean_up
+    run_say_interrupted "$1"
+    exit "$1"
+}
+# A script run as a part of another (run_part) leaves the saying to that one, which says it for both:
+# a part cut before its first line ran could say nothing.
+run_say_interrupted() {
+    [ -z "${CORVO_RUN_PART_OF:-}" ] || return 0
     if [ -n "${run_says_status:-}" ]; then
         echo "$name: interrupted (status $1); nothing was kept" >&2
     else
         echo "$name: interrupted" >&2
     fi
-    run_clean_up
-    exit "$1"
 }
 
-# run_part COMMAND...: runs a script that says on its own when it is interrupted (play, another demo):
-# ended by a signal, the run ends with its status without a second line; a signal it did not answer
-# so is answered here.
+# run_part COMMAND...: runs a script of the project (play, another demo) as a part of this one: what
+# it made it gives back itself, and an interrupt that ends it ends this run too, which says the line
+# for both (the part, told so by CORVO_RUN_PART_OF, says none).
 run_part() {
+    run_signal=
     run_note_interrupts
     run_part_status=0
-    "$@" || run_part_status=$?
+    CORVO_RUN_PART_OF=$name "$@" || run_part_status=$?
     run_traps
     case $run_part_status in
-    129 | 130 | 143)
-        trap - EXIT INT HUP TERM
-        run_clean_up
-        exit "$run_part_status"
-        ;;
+    129 | 130 | 143) run_interrupted "${run_signal:-$run_part_status}" ;;
     esac
     [ -z "$run_signal" ] || run_interrupted "$run_signal"
     [ "$run_part_status" -eq 0 ] || exit "$run_part_status"
 }
 
 # For a script that waits for the program to say where it stopped (scripts/play, scripts/run): Ctrl-C,
-# a hang-up or SIGTERM only notes 128 + the signal in `run_signal`, for the script's own end to report.
+# a hang-up or SIGTERM only notes 128 + the signal in `run_signal` (the first one's), for the script's
+# own end to report.
 run_note_interrupts() {
-    run_signal=
-    trap 'run_signal=130' INT
-    trap 'run_signal=129' HUP
-    trap 'run_signal=143' TERM
+    run_signal=${run_signal:-}
+    trap 'run_signal=${run_signal:-130}' INT
+    trap 'run_signal=${run_signal:-129}' HUP
+    trap 'run_signal=${run_signal:-143}' TERM
 }
 
 # run_stamp notes the screenshots the run folder holds at this run's start, so that what an earlier run
@@ -81,31 +156,64 @@ run_new_screenshots() {
 }
 
 # run_folder [FOLDER]: `out` is FOLDER taken as the script's run folder (scripts/own-folder), else a
-# new folder under TMPDIR (corvo-PREFIX.XXXXXX, the prefix `run_prefix` or the name without "-demo"), given back at the end when the run left nothing in it. The traps are set
-# first, so an interrupt never leaves a folder half taken.
+# new folder under TMPDIR (corvo-PREFIX.XXXXXX, the prefix `run_prefix` or the name without "-demo");
+# either way the folder as the system finds it, through no link, which the run then uses alone. A
+# folder it made is given back at the end when the run left nothing in it, and after a failure or an
+# interrupt when it holds no screenshot; one the user named keeps what the run wrote, and is given
+# back only when the run made it and left nothing in it. The traps are set first, so an interrupt
+# never leaves a folder half taken.
 run_folder() {
     run_traps
+    run_made=
+    run_made_path=
     if [ -n "${1:-}" ]; then
-        out=$1
+        run_named=$1
         # A name beginning with '-' is a name: every command below takes it as one.
-        case $out in -*) out=./$out ;; esac
-        "$root/scripts/own-folder" "$name" "$out" || exit $?
+        case $run_named in -*) run_named=./$run_named ;; esac
+        [ -e "$run_named" ] || [ -L "$run_named" ] || run_made=named
+        run_on_end 'run_give_back_named'
+        out=$("$root/scripts/own-folder" "$name" "$run_named") || exit $?
     else
-        run_on_end 'run_give_back_empty'
-        # An interrupt while the folder is made is answered once its name is known, so it goes too.
-        run_note_interrupts
-        out=$(mktemp -d "${TMPDIR:-/tmp}/corvo-${run_prefix:-${name%-demo}}.XXXXXX") || true
-        run_traps
-        [ -z "$run_signal" ] || run_interrupted "$run_signal"
-        [ -n "$out" ] || { echo "$name: cannot make a run folder under ${TMPDIR:-/tmp}" >&2; exit 1; }
-        "$root/scripts/own-folder" "$name" "$out" || exit $?
+        run_made=1
+        run_on_end 'run_give_back_made'
+        # Made in a shelter, so its name is known whenever an interrupt comes; one cut before mktemp
+        # ran made nothing.
+        run_made_path=$(
+            trap '' HUP INT TERM
+            mktemp -d "${TMPDIR:-/tmp}/corvo-${run_prefix:-${name%-demo}}.XXXXXX"
+        ) || true
+        [ -n "$run_made_path" ] || { echo "$name: cannot make a run folder under ${TMPDIR:-/tmp}" >&2; exit 1; }
+        out=$("$root/scripts/own-folder" "$name" "$run_made_path") || exit $?
     fi
-    out=$(cd "$out" && pwd)
 }
+run_give_back_made() {
+    # Cut while it was taken, the folder is known by the name mktemp gave it.
+    run_made_path=${out:-${run_made_path:-}}
+    [ -n "$run_made_path" ] && [ -d "$run_made_path" ] || return 0
+    if [ "${run_exit_status:-0}" -ne 0 ] &&
+        [ -z "$(find "$run_made_path" -name '*.png' -type f -print -quit)" ]; then
+        rm -rf -- "$run_made_path"
+    else
+        run_give_back_empty "$run_made_path"
+    fi
+}
+run_give_back_named() {
+    # Cut while it was taken, the folder is known by the name it was given.
+    [ "$run_made" = named ] && [ -d "${out:-$run_named}" ] || return 0
+    run_give_back_empty "${out:-$run_named}"
+}
+# run_give_back_empty [FOLDER]: removes the run folder (or FOLDER) when it holds no more than its marker.
 run_give_back_empty() {
-    [ -n "${out:-}" ] && [ -d "$out" ] || return 0
-    [ -z "$(ls -A -- "$out" 2>/dev/null | grep -vx '.corvo-run-folder')" ] && rm -rf -- "$out"
+    run_empty=${1:-${out:-}}
+    [ -n "$run_empty" ] && [ -d "$run_empty" ] || return 0
+    [ -z "$(ls -A -- "$run_empty" 2>/dev/null | grep -vx '.corvo-run-folder')" ] && rm -rf -- "$run_empty"
     return 0
+}
+
+# The app folder's home and the folders in it that a demo makes before the app's first start: private,
+# as the app makes its own, so the app finds none open to others.
+run_private_folders() {
+    (umask 077 && mkdir -p -- "$@")
 }
 
 # The frames and sounds a run unpacked go with it; the app folder stays (a later start unpacks them
@@ -115,51 +223,57 @@ run_drop_unpacked_at_end() {
     run_on_end '"$root/scripts/drop-unpacked" "$run_home_to_drop"'
 }
 
-# run_backend OUTPUT COMMAND...: starts a local backend that takes a port, writes its host:port into
-# $out/port once it listens (COMMAND is given --port-file; it writes the file aside and renames it) and
-# answers only then; what it prints goes to OUTPUT (its complaints too, unless OUTPUT is /dev/null).
-# Waits for that port file (20 s at most) or for the backend's end, whichever comes first, so only this
-# run's own backend answers the wait; the run folder is the user's alone (scripts/own-folder), so no
-# one else writes that file. `run_host` is then its host:port. The backend ends with the run.
+# run_backend OUTPUT COMMAND...: starts a local backend that takes a port, gives its host:port on the
+# descriptor it is handed (COMMAND is given --port-fd 3) once it listens and answers only then, and
+# closes it; what it prints goes to OUTPUT (its complaints too, unless OUTPUT is /dev/null). Reads
+# that descriptor until it closes, so only this run's own backend answers the wait, and no file that
+# anyone else could write says where it listens. `run_host` is then its host:port. The backend ends
+# with the run.
+run_backend_pids=
 run_backend() {
     run_output=$1
     shift
-    if [ ! -L "$out/port" ] && [ -e "$out/port" ] && [ ! -f "$out/port" ]; then
-        run_what=something
-        [ ! -d "$out/port" ] || run_what="a folder"
-        echo "$name: $out/port is $run_what in the way of the local backend's port file; remove it" >&2
+    # Given its pid (and the backend's) as soon as it is known, whenever an interrupt comes.
+    [ -n "${run_backend_started:-}" ] || run_on_end 'run_end_backends'
+    run_backend_started=1
+    run_backend_pids="$run_backend_pids ${run_said:-}"
+    # The backend's pid and its port, both on the pipe, each a line of its own.
+    if [ "$run_output" = /dev/null ]; then
+        run_said=$(
+            "$@" --port-fd 3 3>&1 >/dev/null </dev/null &
+            echo "pid $!"
+        )
+    else
+        run_said=$(
+            "$@" --port-fd 3 3>&1 >"$run_output" 2>&1 </dev/null &
+            echo "pid $!"
+        )
+    fi
+    run_host=
+    for run_word in $run_said; do
+        case $run_word in
+        127.0.0.1:[1-9] | 127.0.0.1:[1-9][0-9] | 127.0.0.1:[1-9][0-9][0-9] | 127.0.0.1:[1-9][0-9][0-9][0-9] | \
+            127.0.0.1:[1-9][0-9][0-9][0-9][0-9])
+            [ "${run_word#*:}" -gt 65535 ] || run_host=$run_word
+            ;;
+        esac
+    done
+    if [ -z "$run_host" ]; then
+        [ ! -f "$run_output" ] || tail -n 3 "$run_output" >&2
+        echo "$name: the local backend did not start" >&2
         exit 1
     fi
-    rm -f "$out/port"
-    if [ "$run_output" = /dev/null ]; then
-        "$@" --port-file "$out/port" >/dev/null &
-    else
-        "$@" --port-file "$out/port" >"$run_output" 2>&1 &
-    fi
-    run_backend_pid=$!
-    run_on_end 'kill "$run_backend_pid" 2>/dev/null || true'
-    run_waited=0
-    while [ ! -s "$out/port" ]; do
-        if ! kill -0 "$run_backend_pid" 2>/dev/null; then
-            wait "$run_backend_pid" 2>/dev/null || true
-            [ ! -f "$run_output" ] || tail -n 3 "$run_output" >&2
-            echo "$name: the local backend did not start" >&2
-            exit 1
+}
+# Ends the backends started, the last one known by what it said.
+run_end_backends() {
+    run_pid_next=
+    for run_word in $run_backend_pids ${run_said:-}; do
+        if [ -n "$run_pid_next" ]; then
+            kill "$run_word" 2>/dev/null || true
+            run_pid_next=
         fi
-        run_waited=$((run_waited + 1))
-        if [ "$run_waited" -gt 200 ]; then
-            echo "$name: the local backend did not start within 20 s" >&2
-            exit 1
-        fi
-        sleep 0.1
+        [ "$run_word" != pid ] || run_pid_next=1
     done
-    run_host=$(cat "$out/port")
-    case $run_host in
-    127.0.0.1:[1-9] | 127.0.0.1:[1-9][0-9] | 127.0.0.1:[1-9][0-9][0-9] | 127.0.0.1:[1-9][0-9][0-9][0-9] | \
-        127.0.0.1:[1-9][0-9][0-9][0-9][0-9]) [ "${run_host#*:}" -le 65535 ] && return 0 ;;
-    esac
-    echo "$name: the local backend's port file holds no port of 127.0.0.1 ($out/port)" >&2
-    exit 1
 }
 
 # run_port_setting NAME: the port the setting NAME asks for, 0 (any free one) when it is not set; a

@@ -2,8 +2,8 @@
 """A local stand-in for the maker's backend for scripts/settings-demo.
 
 The grid request gets a configuration sharing the video by YouTube and Facebook. Each request is noted
-in --log FILE. It listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into
---port-file when given.
+in --log FILE. It listens on 127.0.0.1 at --port (0: any free port) and gives its host:port on the
+descriptor --port-fd N when given.
 """
 import json
 import sys

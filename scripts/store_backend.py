@@ -5,7 +5,7 @@ The grid request gets scripts/ads/Grid2.json (the ads of scripts/ads) with a sto
 ("buttonShopUrl" and the info screen's "infoShopUrl", both pages of this server) and an update
 offer ("updateUrl", "updateTitle") and a 5 s pause between premium ads. Any path ending in ".html" gets a small page. Each request is
 noted on standard output and in --log FILE. It listens on 127.0.0.1 at --port (0: any free port)
-and writes its host:port into --port-file when given.
+and gives its host:port on the descriptor --port-fd N when given.
 """
 import json
 import os

@@ -3,8 +3,8 @@
 
 The grid request gets a configuration with a newsletter address ("subscriptionEmail"), so the info
 screen offers the newsletter and its mail composer. Each request is noted on standard output and in
---log FILE. It listens on 127.0.0.1 at --port (0: any free port) and writes its host:port into
---port-file when given.
+--log FILE. It listens on 127.0.0.1 at --port (0: any free port) and gives its host:port on the
+descriptor --port-fd N when given.
 """
 import json
 import sys

@@ -158,11 +158,12 @@ TEST_F(DemoScriptsTest, APortNamedInUseStopsTheDemoNamingIt) {
     ::close(taken);
 }
 
-// A port the user names outside 1-65535 is refused before anything starts, naming it; a folder planted
-// where the peer's port file goes is named as what is in the way.
-TEST_F(DemoScriptsTest, APortOutsideTheRangeOrAFolderInThePortFilesWayIsNamed) {
+// A port the user names outside 1-65535 is refused before anything starts, naming it. The backend's port
+// comes from the backend itself, never from a file: one named `port` in the run folder, holding another
+// server's port, is neither read nor touched.
+TEST_F(DemoScriptsTest, APortOutsideTheRangeIsRefusedAndNoPortFileIsRead) {
     const std::string build = home() + "/build";
-    demoScriptsStandInApp(build, "#!/bin/sh\nexit 0\n");
+    demoScriptsStandInApp(build, "#!/bin/sh\necho \"$CORVO_PRIMARY_HOST\" >>\"$HOSTS\"\nexit 0\n");
     for (const auto& [script, setting] :
          {std::pair{"signon-demo", "CORVO_SIGNON_PORT"}, std::pair{"signin-window-demo", "CORVO_SIGNIN_PORT"}}) {
         for (const char* port : {"99999", "0", "65536", "x1"}) {
@@ -176,15 +177,17 @@ TEST_F(DemoScriptsTest, APortOutsideTheRangeOrAFolderInThePortFilesWayIsNamed) {
             EXPECT_FALSE(demoScriptsFs::exists(home() + "/run-" + script));
         }
     }
-    const std::string out = home() + "/planted";
-    demoScriptsFs::create_directories(out + "/port");
+    const std::string out = home() + "/planted", hosts = home() + "/hosts.txt";
+    demoScriptsFs::create_directories(out);
     std::ofstream(out + "/.corvo-run-folder");
-    const DemoScriptRun run =
-        demoScriptsRun("signon-demo", {out}, {"CORVO_BUILD_DIR=" + build, "DISPLAY="}, home() + "/said.txt");
-    EXPECT_EQ(run.status, 1) << run.said;
-    EXPECT_NE(run.said.find("signon-demo: " + out + "/port is a folder in the way"), std::string::npos) << run.said;
-    EXPECT_EQ(run.said.find("Is a directory"), std::string::npos) << run.said;
-    EXPECT_TRUE(demoScriptsFs::is_directory(out + "/port"));
+    std::ofstream(out + "/port") << "127.0.0.1:9";
+    const DemoScriptRun run = demoScriptsRun(
+        "signon-demo", {out}, {"CORVO_BUILD_DIR=" + build, "DISPLAY=", "HOSTS=" + hosts}, home() + "/said.txt");
+    EXPECT_EQ(run.status, 0) << run.said;
+    const std::string asked = pf::readFileText(hosts).value_or("");
+    EXPECT_EQ(asked.rfind("127.0.0.1:", 0), 0u) << asked;
+    EXPECT_EQ(asked.find("127.0.0.1:9\n"), std::string::npos) << asked;
+    EXPECT_EQ(pf::readFileText(out + "/port").value_or(""), "127.0.0.1:9");
 }
 
 // The styles demo's parts say on their own when they are interrupted: the demo adds no second line.
@@ -245,6 +248,57 @@ TEST_F(DemoScriptsTest, AnInterruptLeavesTheWindowDemosDisplayToTheApp) {
                        home() + "/said.txt");
     EXPECT_EQ(run.status, 130) << run.said;
     EXPECT_EQ(run.said.find("the display went"), std::string::npos) << run.said;
+}
+
+// A window demo whose X server ends at once says how it ended, as the app does, without waiting for a
+// display that cannot come, and gives back the run folder it made.
+TEST_F(DemoScriptsTest, AWindowDemoWhoseXServerEndsAtOnceSaysHowAndGivesItsFolderBack) {
+    const std::string build = home() + "/build", bin = home() + "/bin", tmp = home() + "/tmp";
+    demoScriptsStandInApp(build, "#!/bin/sh\nexit 0\n");
+    demoScriptsFs::create_directories(bin);
+    demoScriptsFs::create_directories(tmp);
+    std::ofstream(bin + "/Xvfb") << "#!/bin/sh\nexit 1\n";
+    demoScriptsFs::permissions(bin + "/Xvfb", demoScriptsFs::perms::owner_all);
+    const DemoScriptRun run =
+        demoScriptsRun("signin-window-demo", {},
+                       {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + tmp,
+                        "DISPLAY=", "WAYLAND_DISPLAY=", "PATH=" + bin + ":" + std::getenv("PATH")},
+                       home() + "/said.txt");
+    EXPECT_EQ(run.status, 1) << run.said;
+    EXPECT_NE(run.said.find("signin-window-demo: no display, and Xvfb ended with status 1 before it reported one\n"),
+              std::string::npos)
+        << run.said;
+    EXPECT_TRUE(demoScriptsFs::is_empty(tmp)) << demoScriptsFs::directory_iterator(tmp)->path();
+}
+
+// The demos that put files into the app's folder before its first start make that folder and the ones in
+// it private, as the app makes its own, so the app finds none open to others. The stand-in app notes
+// the bits of the folders it is handed, then fails, ending the demo there.
+TEST_F(DemoScriptsTest, TheDemosHandTheAppPrivateFolders) {
+    const std::string build = home() + "/build", modes = home() + "/modes.txt";
+    demoScriptsStandInApp(build, "#!/bin/sh\nfind \"$CORVO_HOME\" -type d -printf '%m %p\\n' >\"$MODES\"\nexit 1\n");
+    int row = 0;
+    for (const char* script : {"store-demo", "signon-demo", "signin-window-demo", "settings-demo", "ads/run"}) {
+        SCOPED_TRACE(script);
+        const std::string folder = home() + "/run-" + std::to_string(++row);
+        if (std::string(script) == "signin-window-demo" && !demoScriptsFs::exists("/usr/bin/Xvfb"))
+            continue;
+        demoScriptsFs::remove(modes);
+        const bool takesFolder = std::string(script) != "ads/run";
+        demoScriptsRun(
+            script, takesFolder ? std::vector<std::string>{folder} : std::vector<std::string>{},
+            {"CORVO_BUILD_DIR=" + build, "TMPDIR=" + home(), "DISPLAY=", "WAYLAND_DISPLAY=", "MODES=" + modes},
+            home() + "/said.txt");
+        const std::string found = pf::readFileText(modes).value_or("");
+        EXPECT_NE(found, "") << "the app was not started";
+        std::size_t at = 0;
+        while (at < found.size()) {
+            const std::size_t end = found.find('\n', at);
+            const std::string line = found.substr(at, end - at);
+            at = end + 1;
+            EXPECT_EQ(std::stoi(line.substr(0, line.find(' ')), nullptr, 8) & 077, 0) << line;
+        }
+    }
 }
 
 // The styles demo hands each of its parts a run folder of its own, the phone's too although its

@@ -1,17 +1,24 @@
 // The run scripts as a user starts them: a command line they cannot use is refused before anything
 // is installed or built, and a run leaves TMPDIR as it found it but for the run folder it names,
 // without the frames the first start unpacked there.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +36,28 @@ namespace corvo {
 namespace {
 
 namespace runScriptsFs = std::filesystem;
+
+// Gives `path` a POSIX ACL (the access one, or with `inherited` the default one new entries take) in
+// the kernel's own form, with a named entry for the user `uid`; false where the file system keeps none.
+bool runScriptsSetAcl(const std::string& path, std::uint32_t uid, std::uint16_t perms, bool inherited) {
+    std::string acl = {2, 0, 0, 0}; // version 2, little-endian
+    const auto entry = [&acl](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        for (int i = 0; i < 2; ++i)
+            acl += static_cast<char>((tag >> (8 * i)) & 0xff);
+        for (int i = 0; i < 2; ++i)
+            acl += static_cast<char>((perm >> (8 * i)) & 0xff);
+        for (int i = 0; i < 4; ++i)
+            acl += static_cast<char>((id >> (8 * i)) & 0xff);
+    };
+    const std::uint32_t none = 0xffffffff;
+    entry(0x01, 7, none); // the owner
+    entry(0x02, perms, uid);
+    entry(0x04, 0, none);     // the owning group
+    entry(0x10, perms, none); // the mask, as setfacl computes it
+    entry(0x20, 0, none);     // others
+    return ::setxattr(path.c_str(), inherited ? "system.posix_acl_default" : "system.posix_acl_access", acl.data(),
+                      acl.size(), 0) == 0;
+}
 
 struct RunScriptsResult {
     int status = -1;
@@ -235,7 +264,32 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
         {"--ignore=*", withUsersFile, 2},
         {"-d", emptyWithMode(0700), 0},
         {"-new", [](const std::string&) {}, 0},
+        // A folder in a folder others may write in could be exchanged for one of theirs after the check;
+        // a sticky one lets no one else move what is the user's.
+        {"open/new", [&](const std::string&) { emptyWithMode(0777)(home() + "/open"); }, 2},
+        {"sticky/new", [&](const std::string&) { emptyWithMode(01777)(home() + "/sticky"); }, 0},
+        // A link of the user's own is followed once: the folder it leads to is the one taken.
+        {"own-link",
+         [&](const std::string& f) {
+             emptyWithMode(0700)(home() + "/linked");
+             runScriptsFs::create_symlink(home() + "/linked", f);
+         },
+         0},
     };
+    // An ACL entry of another user's that may write opens the folder as its bits would; one that only
+    // reads does not.
+    runScriptsFs::create_directories(home() + "/acl-probe");
+    if (runScriptsSetAcl(home() + "/acl-probe", 65534, 5, false)) {
+        const auto withAcl = [&](std::uint16_t perms, bool inherited) {
+            return [=](const std::string& f) {
+                emptyWithMode(0700)(f);
+                ASSERT_TRUE(runScriptsSetAcl(f, 65534, perms, inherited));
+            };
+        };
+        cases.push_back({"acl-lets-another-write", withAcl(7, false), 2});
+        cases.push_back({"acl-lets-new-files-be-written", withAcl(7, true), 2});
+        cases.push_back({"acl-lets-another-read", withAcl(5, false), 0});
+    }
     // Only root can give a folder away, or to a group of others; a group of the user's alone lets no one in.
     if (::geteuid() == 0) {
         cases.push_back({"another-users",
@@ -250,15 +304,29 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
                              ASSERT_EQ(::chown(f.c_str(), 0, 65534), 0);
                          },
                          2});
+        cases.push_back({"another-users-folder/new",
+                         [&](const std::string&) {
+                             emptyWithMode(0755)(home() + "/another-users-folder");
+                             ASSERT_EQ(::chown((home() + "/another-users-folder").c_str(), 65534, 65534), 0);
+                         },
+                         2});
+        cases.push_back({"another-users-link",
+                         [&](const std::string& f) {
+                             emptyWithMode(0700)(home() + "/led-to");
+                             runScriptsFs::create_symlink(home() + "/led-to", f);
+                             ASSERT_EQ(::lchown(f.c_str(), 65534, 65534), 0);
+                         },
+                         2});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const std::string folder = home() + "/" + c.folder;
         c.make(folder);
+        const bool existed = runScriptsFs::exists(runScriptsFs::symlink_status(folder));
         // A umask that lets the group write: what the script makes is still the user's alone.
         const std::string command = "cd '" + home() + "' && umask 002 && '" +
-                                    corvo::test::sourcePath("scripts/own-folder") + "' demo '" + c.folder + "' 2>'" +
-                                    home() + "/err.txt'";
+                                    corvo::test::sourcePath("scripts/own-folder") + "' demo '" + c.folder + "' >'" +
+                                    home() + "/out.txt' 2>'" + home() + "/err.txt'";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status);
         const std::string said = pf::readFileText(home() + "/err.txt").value_or("");
@@ -267,10 +335,16 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
             struct stat taken {};
             EXPECT_EQ(::stat(folder.c_str(), &taken), 0);
             EXPECT_EQ(taken.st_mode & 022, 0u) << "others may write in " << folder;
+            // The folder as the system finds it, through no link: the one name the run then uses.
+            EXPECT_EQ(pf::readFileText(home() + "/out.txt").value_or(""),
+                      runScriptsFs::canonical(folder).string() + "\n");
         } else {
             EXPECT_EQ(said.rfind("demo: " + std::string(c.folder), 0), 0u) << said;
+            EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
             EXPECT_FALSE(runScriptsFs::is_regular_file(folder + "/.corvo-run-folder") &&
                          !runScriptsFs::is_symlink(folder + "/.corvo-run-folder"));
+            EXPECT_EQ(runScriptsFs::exists(runScriptsFs::symlink_status(folder)), existed)
+                << "a folder refused is not made";
         }
     }
     EXPECT_EQ(pf::readFileText(outside).value_or(""), "keep\n");
@@ -439,18 +513,28 @@ TEST_F(RunScriptsTest, AHeadlessRunChecksOnlyTheAppFolderItUses) {
     EXPECT_EQ(pf::readFileText(aFile).value_or(""), "not a folder");
 }
 
-// An app folder the caller names, whose sounds folder holds a file of the user's: the sounds the run
-// converted there go with the run; the user's file, and a sound an earlier run left, stay.
-TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsOnlyTheSoundsItConverted) {
-    const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
-                                       "for n in a c; do : >\"$CORVO_HOME/Documents/Sounds/$n.wav\"; done\nexit 0\n");
+// An app folder the caller names, whose frames and sounds folders hold files of the user's: the frames
+// the run unpacked and the sounds it converted there go with the run, by name; the user's files, and a
+// sound an earlier run left, stay.
+TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsOnlyWhatItUnpacked) {
+    const std::string fake =
+        fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                  "for n in a c; do : >\"$CORVO_HOME/Documents/Sounds/$n.wav\"; done\n"
+                  "frames=$CORVO_HOME/Documents/Animations\n"
+                  "mkdir -p \"$frames/CorvoIpad/idle\" \"$frames/mine/new\"\n"
+                  "for f in CorvoIpad/idle/1.png CorvoIpad/idle/2.png mine/3.png \"odd name.png\"; do "
+                  ": >\"$frames/$f\"; done\nexit 0\n");
     runScriptsFs::create_directories(fake + "/Resources/SoundsM4A");
     for (const char* sound : {"a", "b"})
         std::ofstream(fake + "/Resources/SoundsM4A/" + sound + ".m4a") << "m4a";
-    const std::string given = home() + "/given", sounds = given + "/Documents/Sounds";
+    const std::string given = home() + "/given", sounds = given + "/Documents/Sounds",
+                      frames = given + "/Documents/Animations";
     runScriptsFs::create_directories(sounds);
+    runScriptsFs::create_directories(frames + "/mine");
     std::ofstream(sounds + "/mine.txt") << "mine";
     std::ofstream(sounds + "/b.wav") << "an earlier run's";
+    std::ofstream(frames + "/notes.txt") << "mine";
+    std::ofstream(frames + "/mine/kept.png") << "mine";
     const std::string script = home() + "/short.txt";
     std::ofstream(script) << "1 quit\n";
     const RunScriptsResult run =
@@ -460,6 +544,11 @@ TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsOnlyTheSoundsItConverted) {
     std::sort(left.begin(), left.end());
     // c.wav is no sound of the app's: whoever wrote it, it is not the run's to remove.
     EXPECT_EQ(left, (std::vector<std::string>{"b.wav", "c.wav", "mine.txt"}));
+    std::vector<std::string> framesLeft;
+    for (const auto& entry : runScriptsFs::recursive_directory_iterator(frames))
+        framesLeft.push_back(runScriptsFs::relative(entry.path(), frames).string());
+    std::sort(framesLeft.begin(), framesLeft.end());
+    EXPECT_EQ(framesLeft, (std::vector<std::string>{"mine", "mine/kept.png", "notes.txt"}));
 }
 
 // scripts/fuzz ended by Ctrl-C or SIGTERM ends every target with the scripts' status and leaves none of
@@ -507,6 +596,64 @@ TEST_F(RunScriptsTest, AFuzzRunEndsEveryTargetOnAnInterruptAndLeavesNoTemporaryF
         EXPECT_TRUE(entriesOf(tmp).empty()) << entriesOf(tmp).front();
         if (c.status == 0) {
             EXPECT_EQ(pf::readFileText(runs).value_or(""), "a_fuzz\nb_fuzz\n");
+        }
+    }
+}
+
+// An input that met its time-out while the targets shared the machine is replayed alone, with the same
+// time-out, before it counts as a fault: one that passes alone is said to, and kept; one that times out
+// alone too is a fault. The target is a stand-in that times out beside the others and answers its replay
+// as the row says.
+TEST_F(RunScriptsTest, AFuzzTimeOutIsReplayedAloneBeforeItCountsAsAFault) {
+    const std::string repo = home() + "/repo", build = home() + "/build-fuzz";
+    for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz"})
+        runScriptsFs::create_directories(folder);
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
+    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
+    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
+    std::ofstream(repo + "/fuzz/targets.txt") << "slow_fuzz corvoFuzzSlow\n";
+    std::ofstream(repo + "/fuzz/slow.options") << "-timeout=5\n";
+    std::ofstream(build + "/CMakeCache.txt");
+    std::ofstream(build + "/fuzz/slow_fuzz")
+        << "#!/bin/sh\n"
+           "for last; do :; done\n"
+           "for a; do case $a in -timeout=*) timeout=${a#*=} ;; -artifact_prefix=*) prefix=${a#*=} ;; esac; done\n"
+           "if [ -f \"$last\" ]; then\n"
+           "  echo \"alone $timeout ${last##*/}\" >>\"$FUZZ_RUNS\"\n"
+           "  [ \"$FUZZ_ALONE\" != passes ] || exit 0\n"
+           "  echo \"==7== ERROR: libFuzzer: timeout after $timeout seconds\"; exit 70\n"
+           "fi\n"
+           "echo \"beside $timeout\" >>\"$FUZZ_RUNS\"\n"
+           "printf slow >\"${prefix}timeout-0a1b\"\n"
+           "echo \"==7== ERROR: libFuzzer: timeout after $timeout seconds\"\n"
+           "echo \"artifact_prefix='$prefix'; Test unit written to ${prefix}timeout-0a1b\"\n"
+           "echo 'stat::number_of_executed_units: 30'\n"
+           "exit 70\n";
+    runScriptsFs::permissions(build + "/fuzz/slow_fuzz", runScriptsFs::perms::owner_all);
+    const std::string bin = standIns({{"cmake", "exit 0\n"}, {"clang++-16", "exit 0\n"}});
+    const std::string runs = home() + "/runs.txt", input = build + "/fuzz-crashes/slow_fuzz/timeout-0a1b";
+    for (const bool passes : {true, false}) {
+        SCOPED_TRACE(passes ? "passes alone" : "times out alone too");
+        runScriptsFs::remove(runs);
+        const RunScriptsResult run = runInItsOwnGroup({"/usr/bin/env", "PATH=" + bin + ":" + std::getenv("PATH"),
+                                                       "CORVO_FUZZ_BUILD_DIR=" + build, "FUZZ_RUNS=" + runs,
+                                                       std::string("FUZZ_ALONE=") + (passes ? "passes" : "times-out"),
+                                                       repo + "/scripts/fuzz", "--seconds", "1"});
+        EXPECT_EQ(pf::readFileText(runs).value_or(""), "beside 5\nalone 5 timeout-0a1b\n");
+        EXPECT_EQ(pf::readFileText(input).value_or(""), "slow") << "the input is kept";
+        const std::string table = run.out.substr(run.out.find("\nslow_fuzz ") + 1);
+        if (passes) {
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_NE(run.out.find("fuzz: slow_fuzz timed out on " + input +
+                                   " beside the other targets, but it passes alone within 5 s"),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(table.substr(table.find('\n') - 2, 2), " 0") << table;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_NE(run.out.find("fuzz: slow_fuzz timed out on " + input + ", alone too"), std::string::npos)
+                << run.out;
+            EXPECT_EQ(table.substr(table.find('\n') - 2, 2), " 1") << table;
         }
     }
 }
@@ -715,6 +862,33 @@ TEST_F(RunScriptsTest, APlayRunInAFolderTakenAgainNamesOnlyItsOwnScreenshots) {
     EXPECT_TRUE(pf::fileExists(folder + "/old.png"));
 }
 
+// The run folder is found once, through the links on the way, and that folder serves the whole run: a
+// link re-pointed meanwhile (here by the stand-in program, as whoever may write beside the link could)
+// leads neither the run's clean-up nor what it names anywhere else.
+TEST_F(RunScriptsTest, APlayRunKeepsToTheRunFolderItChecked) {
+    const std::string mine = home() + "/mine", theirs = home() + "/theirs", link = home() + "/runs";
+    runScriptsFs::create_directories(mine);
+    runScriptsFs::create_directories(theirs + "/home/Documents/Animations");
+    std::ofstream(theirs + "/.corvo-run-folder");
+    std::ofstream(theirs + "/home/Documents/Animations/theirs.txt") << "theirs";
+    runScriptsFs::create_symlink(mine, link);
+    const std::string fake = fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                                       ": >shot.png\n"
+                                       "mkdir -p \"$CORVO_HOME/Documents/Animations\"\n"
+                                       "ln -sfn '" +
+                                       theirs + "' '" + link + "'\nexit 0\n");
+    const std::string script = home() + "/short.txt";
+    std::ofstream(script) << "1 quit\n";
+    const RunScriptsResult run =
+        runScript("play", "'" + script + "'", {"CORVO_RUN_DIR=" + link, "CORVO_BUILD_DIR=" + fake});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("screenshots in " + runScriptsFs::canonical(mine).string() + ";"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(pf::fileExists(mine + "/shot.png"));
+    EXPECT_FALSE(pf::fileExists(mine + "/home/Documents/Animations"));
+    EXPECT_EQ(pf::readFileText(theirs + "/home/Documents/Animations/theirs.txt").value_or(""), "theirs");
+}
+
 // The demos' local backends: a client that hangs up before its answer is written (the app cancels
 // what it no longer needs) costs no traceback.
 TEST_F(RunScriptsTest, ALocalBackendTakesAClientThatHangsUpQuietly) {
@@ -739,6 +913,64 @@ TEST_F(RunScriptsTest, ALocalBackendTakesAClientThatHangsUpQuietly) {
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
     EXPECT_EQ(pf::readFileText(home() + "/hangup-out.txt").value_or(""), "served\n");
     EXPECT_EQ(pf::readFileText(err).value_or("?"), "");
+}
+
+// Each local backend gives its host and port on the descriptor it is handed, once it listens, never
+// through a file a folder could hold: the demos read them there, and the backend answers on that port.
+TEST_F(RunScriptsTest, EachLocalBackendGivesItsPortOnADescriptor) {
+    for (const auto& [backend, arguments] :
+         {std::pair{"news_backend.py", ""}, std::pair{"gallery_backend.py", ""}, std::pair{"promo_backend.py", ""},
+          std::pair{"store_backend.py", ""}, std::pair{"styles_backend.py", ""}, std::pair{"settings_backend.py", ""},
+          std::pair{"ads/backend.py", ""}, std::pair{"share-peer", "0"}}) {
+        SCOPED_TRACE(backend);
+        const std::string err = home() + "/backend-err.txt";
+        const std::string command = "cd '" + home() + "' && { python3 '" +
+                                    corvo::test::sourcePath(std::string("scripts/") + backend) + "' " + arguments +
+                                    " --port-fd 3 3>&1 >/dev/null 2>'" + err + "' </dev/null & echo \"pid $!\"; }";
+        // The pipe ends when the backend closes the descriptor, having written its port or ended.
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        char chunk[256];
+        while (std::fgets(chunk, sizeof chunk, pipe))
+            said += chunk;
+        ::pclose(pipe);
+        pid_t pid = 0;
+        int port = 0;
+        std::size_t at = 0;
+        while (at < said.size()) {
+            const std::size_t end = said.find('\n', at);
+            const std::string line = said.substr(at, end - at);
+            at = end == std::string::npos ? said.size() : end + 1;
+            if (line.rfind("pid ", 0) == 0)
+                pid = std::stoi(line.substr(4));
+            else if (line.rfind("127.0.0.1:", 0) == 0 && line.size() > 10 && line.size() < 16)
+                port = std::stoi(line.substr(10));
+            else
+                ADD_FAILURE() << "unexpected on the descriptor: " << line;
+        }
+        ASSERT_GT(pid, 0) << said;
+        EXPECT_GT(port, 0) << said << pf::readFileText(err).value_or("");
+        if (port > 0) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            const std::string request = "GET /index.html HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+            ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(request.size()));
+            pollfd readable{client, POLLIN, 0};
+            char answer[8] = {};
+            ASSERT_EQ(::poll(&readable, 1, 30000), 1);
+            EXPECT_EQ(::recv(client, answer, 7, MSG_WAITALL), 7);
+            EXPECT_EQ(std::string(answer), "HTTP/1.");
+            ::close(client);
+        }
+        ::kill(pid, SIGTERM);
+        EXPECT_EQ(pf::readFileText(err).value_or("?"), "");
+    }
 }
 
 // readme-check reads the README's blocks, then those of each docs/ page in the order the README first
