@@ -242,13 +242,16 @@ run_backend() {
         run_said=$(
             "$@" --port-fd 3 3>&1 >/dev/null </dev/null &
             echo "pid $!"
+            run_backend_watch "$!"
         )
     else
         run_said=$(
             "$@" --port-fd 3 3>&1 >"$run_output" 2>&1 </dev/null &
             echo "pid $!"
+            run_backend_watch "$!"
         )
     fi
+    run_end_watch
     run_host=
     for run_word in $run_said; do
         case $run_word in
@@ -264,8 +267,34 @@ run_backend() {
         exit 1
     fi
 }
+# run_backend_watch PID: the wait for a backend's port has a bound: one that neither says it nor
+# ends within 20 s is ended, which closes the descriptor the wait reads. The watch is given on the
+# pipe ("watch PID") and ended once the wait is over; its output goes nowhere, so it holds no pipe.
+run_backend_watch() {
+    (
+        run_watch_sleep=
+        trap '[ -z "$run_watch_sleep" ] || kill "$run_watch_sleep" 2>/dev/null; exit 0' TERM
+        sleep 20 &
+        run_watch_sleep=$!
+        wait "$run_watch_sleep" || exit 0
+        kill "$1" 2>/dev/null
+    ) </dev/null >/dev/null 2>&1 &
+    echo "watch $!"
+}
+# Ends the watch of the last backend's start, if its wait was bounded by one.
+run_end_watch() {
+    run_watch_next=
+    for run_word in ${run_said:-}; do
+        if [ -n "$run_watch_next" ]; then
+            kill "$run_word" 2>/dev/null || true
+            run_watch_next=
+        fi
+        [ "$run_word" != watch ] || run_watch_next=1
+    done
+}
 # Ends the backends started, the last one known by what it said.
 run_end_backends() {
+    run_end_watch
     run_pid_next=
     for run_word in $run_backend_pids ${run_said:-}; do
         if [ -n "$run_pid_next" ]; then
