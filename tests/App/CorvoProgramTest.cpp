@@ -27,6 +27,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/Processes.h"
 #include "support/SilentResolver.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -436,13 +437,17 @@ TEST_F(CorvoProgramTest, AHeadlessRunStoppedDuringANameLookupThatNeverEndsExitsI
     std::ofstream(script) << "1 tap 514 583\n"; // OK to the microphone question: the launch goes on
     if (!resolver.start({CORVO_PROGRAM, "--headless", "--script", script}, env, home() + "/output.txt"))
         GTEST_SKIP() << "no silent name server for the program: " << resolver.unavailable();
-    ASSERT_TRUE(resolver.waitForQuery(30)) << "the run looks its backend up as it starts";
+    ASSERT_TRUE(resolver.waitForQuery(30 * corvo::test::kSlowBuildFactor))
+        << "the run looks its backend up as it starts";
     ::kill(resolver.pid(), SIGTERM);
+    // At once, as the run's own end takes; a slow build's end takes longer, yet still ends well before
+    // the resolver's first time-out (30 s), which an exit that waited on the lookup would wait out.
+    const double inTime = std::min(5.0 * corvo::test::kSlowBuildFactor, 25.0);
     int status = -1;
-    const auto took = resolver.waitForExit(20, &status);
+    const auto took = resolver.waitForExit(60, &status);
     const std::string output = pf::readFileText(home() + "/output.txt").value_or("");
-    ASSERT_TRUE(took.has_value()) << "still running 20 s after SIGTERM\n" << output;
-    EXPECT_LT(*took, 5.0) << output;
+    ASSERT_TRUE(took.has_value()) << "still running 60 s after SIGTERM\n" << output;
+    EXPECT_LT(*took, inTime) << output;
     EXPECT_EQ(status, 128 + SIGTERM) << output;
 }
 
