@@ -972,8 +972,9 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
         EXPECT_EQ(failures.find(failure), std::string::npos) << "a called-off task is no failure to tell\n" << said;
     for (const auto& entry : corvoProgramFs::directory_iterator(home()))
         EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
-    // A generous bound for a loaded machine: a task left running held the exit for its 5 s.
-    EXPECT_LT(took, 2.5) << said;
+    // A generous bound for a loaded machine (and a slow build): a task left running held the exit for
+    // its 5 s.
+    EXPECT_LT(took, 2.5 * corvo::test::kSlowBuildFactor) << said;
 }
 
 // Ctrl-C while the recording is saved to Photos is answered at once as well: the app's end calls the
@@ -1005,8 +1006,11 @@ TEST_F(CorvoProgramTest, AnInterruptDuringTheVideosExportEndsAtOnce) {
     const auto [took, said] = corvoProgramStopBySignal(pid, SIGINT, output);
     ASSERT_TRUE(begun) << said;
     EXPECT_EQ(said.find("export failed"), std::string::npos) << "an export called off is no failure to tell\n" << said;
-    // A generous bound for a loaded machine: the export left running held the exit for its 5 s.
-    EXPECT_LT(took, 2.5) << said;
+    // Called off, the export removes its unfinished file before the exit goes on; one left running would
+    // have held the exit for its 5 s and then been left behind with its file, however fast the machine.
+    EXPECT_FALSE(corvoProgramFs::exists(video)) << "the export was not called off\n" << said;
+    // A generous bound for a loaded machine (and a slow build).
+    EXPECT_LT(took, 2.5 * corvo::test::kSlowBuildFactor) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramFirstStartInterruptTest,
