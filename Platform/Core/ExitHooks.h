@@ -4,6 +4,10 @@
 // a handler of ours (OpenSSL registers its clean-up when the HTTP library first opens) would be torn
 // down first, under a worker still inside it; the handler that runs these hooks is therefore
 // registered again each time such a library has been set up. Any thread.
+//
+// A hook reaches only what lives for the process: what it holds itself (a shared_ptr it captured) or
+// what is never destroyed (made with new, never deleted). A static with a destructor, a function's
+// or a namespace's, made after the hooks' handler was registered is destroyed before the hooks run.
 #include <functional>
 
 namespace pf {

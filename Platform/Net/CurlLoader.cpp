@@ -80,6 +80,10 @@ const Curl& curl() {
     return lib;
 }
 
+// What a call passes for an option of the enum type E: the enum promoted, as for any argument that
+// meets a function's "...".
+template <class E> using CurlLoaderPromoted = decltype(+E{});
+
 // The variadic setters take one argument whose type the option's number range gives.
 template <class Setter, class Handle, class Option>
 auto forwardOption(Setter set, Handle handle, Option option, va_list args) {
@@ -96,6 +100,47 @@ auto forwardOption(Setter set, Handle handle, Option option, va_list args) {
 
 void pf::HttpClient::finishLibraryLoadBeforeExit() {
     curlLoaderRefuseLoads();
+}
+
+// The variadic three are defined under the library's names with the option as the promoted type a
+// call passes: va_start after a parameter of a type that is promoted (the option enums) is undefined.
+// The header's declarations, with the enums, stay the callers'.
+CURLcode curlLoaderEasySetopt(CURL* handle, CurlLoaderPromoted<CURLoption> option, ...) __asm__("curl_easy_setopt");
+CURLcode curlLoaderEasyGetinfo(CURL* handle, CurlLoaderPromoted<CURLINFO> info, ...) __asm__("curl_easy_getinfo");
+CURLMcode curlLoaderMultiSetopt(CURLM* multi, CurlLoaderPromoted<CURLMoption> option, ...) __asm__("curl_multi_setopt");
+
+CURLcode curlLoaderEasySetopt(CURL* handle, CurlLoaderPromoted<CURLoption> option, ...) {
+    const Curl& c = curl();
+    if (!c.loaded)
+        return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, option);
+    const CURLcode rc = forwardOption(c.curl_easy_setopt, handle, static_cast<CURLoption>(option), args);
+    va_end(args);
+    return rc;
+}
+
+CURLcode curlLoaderEasyGetinfo(CURL* handle, CurlLoaderPromoted<CURLINFO> info, ...) {
+    const Curl& c = curl();
+    if (!c.loaded)
+        return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, info);
+    // Every piece of information is written through one pointer.
+    void* out = va_arg(args, void*);
+    va_end(args);
+    return c.curl_easy_getinfo(handle, static_cast<CURLINFO>(info), out);
+}
+
+CURLMcode curlLoaderMultiSetopt(CURLM* multi, CurlLoaderPromoted<CURLMoption> option, ...) {
+    const Curl& c = curl();
+    if (!c.loaded)
+        return CURLM_BAD_HANDLE;
+    va_list args;
+    va_start(args, option);
+    const CURLMcode rc = forwardOption(c.curl_multi_setopt, multi, static_cast<CURLMoption>(option), args);
+    va_end(args);
+    return rc;
 }
 
 extern "C" {
@@ -115,17 +160,6 @@ CURL* curl_easy_init() {
     return c.loaded ? c.curl_easy_init() : nullptr;
 }
 
-CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-    const Curl& c = curl();
-    if (!c.loaded)
-        return CURLE_FAILED_INIT;
-    va_list args;
-    va_start(args, option);
-    const CURLcode rc = forwardOption(c.curl_easy_setopt, handle, option, args);
-    va_end(args);
-    return rc;
-}
-
 CURLcode curl_easy_perform(CURL* handle) {
     const Curl& c = curl();
     return c.loaded ? c.curl_easy_perform(handle) : CURLE_FAILED_INIT;
@@ -134,18 +168,6 @@ CURLcode curl_easy_perform(CURL* handle) {
 void curl_easy_cleanup(CURL* handle) {
     if (handle && curl().loaded)
         curl().curl_easy_cleanup(handle);
-}
-
-CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
-    const Curl& c = curl();
-    if (!c.loaded)
-        return CURLE_FAILED_INIT;
-    va_list args;
-    va_start(args, info);
-    // Every piece of information is written through one pointer.
-    void* out = va_arg(args, void*);
-    va_end(args);
-    return c.curl_easy_getinfo(handle, info, out);
 }
 
 const char* curl_easy_strerror(CURLcode code) {
@@ -171,17 +193,6 @@ CURLM* curl_multi_init() {
 CURLMcode curl_multi_cleanup(CURLM* multi) {
     const Curl& c = curl();
     return c.loaded ? c.curl_multi_cleanup(multi) : CURLM_BAD_HANDLE;
-}
-
-CURLMcode curl_multi_setopt(CURLM* multi, CURLMoption option, ...) {
-    const Curl& c = curl();
-    if (!c.loaded)
-        return CURLM_BAD_HANDLE;
-    va_list args;
-    va_start(args, option);
-    const CURLMcode rc = forwardOption(c.curl_multi_setopt, multi, option, args);
-    va_end(args);
-    return rc;
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {

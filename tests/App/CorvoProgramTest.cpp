@@ -27,6 +27,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/Processes.h"
 #include "support/SilentResolver.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -462,13 +463,17 @@ TEST_F(CorvoProgramTest, AHeadlessRunStoppedDuringANameLookupThatNeverEndsExitsI
     std::ofstream(script) << "1 tap 514 583\n"; // OK to the microphone question: the launch goes on
     if (!resolver.start({CORVO_PROGRAM, "--headless", "--script", script}, env, home() + "/output.txt"))
         GTEST_SKIP() << "no silent name server for the program: " << resolver.unavailable();
-    ASSERT_TRUE(resolver.waitForQuery(30)) << "the run looks its backend up as it starts";
+    ASSERT_TRUE(resolver.waitForQuery(30 * corvo::test::kSlowBuildFactor))
+        << "the run looks its backend up as it starts";
     ::kill(resolver.pid(), SIGTERM);
+    // At once, as the run's own end takes; a slow build's end takes longer, yet still ends well before
+    // the resolver's first time-out (30 s), which an exit that waited on the lookup would wait out.
+    const double inTime = std::min(5.0 * corvo::test::kSlowBuildFactor, 25.0);
     int status = -1;
-    const auto took = resolver.waitForExit(20, &status);
+    const auto took = resolver.waitForExit(60, &status);
     const std::string output = pf::readFileText(home() + "/output.txt").value_or("");
-    ASSERT_TRUE(took.has_value()) << "still running 20 s after SIGTERM\n" << output;
-    EXPECT_LT(*took, 5.0) << output;
+    ASSERT_TRUE(took.has_value()) << "still running 60 s after SIGTERM\n" << output;
+    EXPECT_LT(*took, inTime) << output;
     EXPECT_EQ(status, 128 + SIGTERM) << output;
 }
 
@@ -993,8 +998,9 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
         EXPECT_EQ(failures.find(failure), std::string::npos) << "a called-off task is no failure to tell\n" << said;
     for (const auto& entry : corvoProgramFs::directory_iterator(home()))
         EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
-    // A generous bound for a loaded machine: a task left running held the exit for its 5 s.
-    EXPECT_LT(took, 2.5) << said;
+    // A generous bound for a loaded machine (and a slow build): a task left running held the exit for
+    // its 5 s.
+    EXPECT_LT(took, 2.5 * corvo::test::kSlowBuildFactor) << said;
 }
 
 // Ctrl-C while the recording is saved to Photos is answered at once as well: the app's end calls the
@@ -1026,8 +1032,11 @@ TEST_F(CorvoProgramTest, AnInterruptDuringTheVideosExportEndsAtOnce) {
     const auto [took, said] = corvoProgramStopBySignal(pid, SIGINT, output);
     ASSERT_TRUE(begun) << said;
     EXPECT_EQ(said.find("export failed"), std::string::npos) << "an export called off is no failure to tell\n" << said;
-    // A generous bound for a loaded machine: the export left running held the exit for its 5 s.
-    EXPECT_LT(took, 2.5) << said;
+    // Called off, the export removes its unfinished file before the exit goes on; one left running would
+    // have held the exit for its 5 s and then been left behind with its file, however fast the machine.
+    EXPECT_FALSE(corvoProgramFs::exists(video)) << "the export was not called off\n" << said;
+    // A generous bound for a loaded machine (and a slow build).
+    EXPECT_LT(took, 2.5 * corvo::test::kSlowBuildFactor) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramFirstStartInterruptTest,

@@ -15,6 +15,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/WebView.h"
+#include "support/SlowBuild.h"
 
 namespace corvo::test {
 
@@ -73,13 +74,8 @@ void pointUnsetBackendsAtAClosedPort() {
 // Also for programs the tests start, and tests without this fixture.
 const bool g_backendsOffline = (pointUnsetBackendsAtAClosedPort(), true);
 
-// Real seconds. ThreadSanitizer makes work on the CPU ten times slower or more (a picture's blur
-// takes seconds there), and work left running would still be counted by the next test.
-#ifdef CORVO_THREAD_SANITIZER
-constexpr double kTestEnvIdleWait = 30;
-#else
-constexpr double kTestEnvIdleWait = 3;
-#endif
+// Real seconds, scaled for a slow build: work left running would still be counted by the next test.
+constexpr double kTestEnvIdleWait = 3 * kSlowBuildFactor;
 
 } // namespace
 

@@ -22,10 +22,12 @@ namespace {
 std::atomic<int> s_recordingMaxSeconds{45};
 std::atomic<int> s_recordingCountdownStartSeconds{35};
 
-std::mutex g_sharedMutex;
+// Both live for the process (never destroyed): the exit hook that calls the export off reaches them
+// after the statics made since the hooks' handler was registered have gone.
+std::mutex& g_sharedMutex = *new std::mutex;
 std::shared_ptr<AnimRecording>& animRecordingSharedSlot() {
-    static std::shared_ptr<AnimRecording> s_shared;
-    return s_shared;
+    static auto* s_shared = new std::shared_ptr<AnimRecording>;
+    return *s_shared;
 }
 
 // A frame stamp up to this fraction of a tenth below a tenth's start belongs to that tenth (0.1 ms:

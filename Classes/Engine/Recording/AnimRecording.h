@@ -6,7 +6,8 @@
 // "AR_Video.mp4" (H.264 + AAC) or "AR_Video.avi" (MJPEG + PCM).
 //
 // Ownership: one shared instance (sharedRecording), made on first use and released when the main
-// view is built anew; holders keep it alive through shared_ptr.
+// view is built anew (never at exit: the exit hook below still reaches it); holders keep it alive
+// through shared_ptr.
 // Threads: frame records, listening marks, start and stop come from the main thread; the output
 // player adds and reads sound on its audio thread; the export runs on a background thread of the
 // sharing flow. The instance's recursive lock guards the sound buffer, its valid count and the
@@ -72,8 +73,9 @@ public:
     // ---- Class operations -------------------------------------------------------------------
     static std::shared_ptr<AnimRecording> sharedRecording();
     static void releaseSharedRecording();
-    // The app's end calls a running export off, as the sharing screen's cancel does: exit would
-    // otherwise wait out the rest of the video on its worker. Added with the first export.
+    // The app's end calls the shared recording's running export off through its cancel flag, as the
+    // sharing screen's cancel does: exit would otherwise wait out the rest of the video on its worker.
+    // An exit hook, added with the first export.
     static void callOffExportsAtExit();
     // Process-wide, overwritten by every build (45 and 35 before the first); the record button's
     // timer reads them.

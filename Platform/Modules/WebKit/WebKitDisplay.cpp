@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -209,6 +210,10 @@ void endPrivateXvfbAfterThisProcess() {
 }
 
 void endEngineHelpers() {
+    // Each is killed through a descriptor of its own process (its number may be used again once it
+    // ends), and then waited for: a killed process still runs its end in the kernel, which a loaded
+    // machine may put off, and it has ended only once its descriptor reads as ready.
+    std::vector<int> ending;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream children(task.path() / "children");
@@ -217,9 +222,24 @@ void endEngineHelpers() {
                 continue;
             std::string name;
             std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
-            if (name.rfind("WebKit", 0) == 0)
+            if (name.rfind("WebKit", 0) != 0)
+                continue;
+            const int process = int(syscall(SYS_pidfd_open, pid_t(child), 0));
+            if (process < 0) {
                 kill(pid_t(child), SIGKILL);
+            } else if (syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0) {
+                ending.push_back(process);
+            } else {
+                close(process);
+            }
         }
+    }
+    // One stuck in the kernel (a hung device) is not waited for past this.
+    const DisplayDeadline deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWebKitDisplayGraceMilliseconds);
+    for (const int process : ending) {
+        webKitDisplayPollUntil(process, POLLIN, deadline);
+        close(process);
     }
 }
 

@@ -33,8 +33,9 @@ void endPrivateXvfb();
 // may be inside the X library on that server (its connection failing under it would end the process
 // from that thread).
 void endPrivateXvfbAfterThisProcess();
-// Kills the engine's helper processes (our children named WebKit*): once the engine has stopped, before
-// its display goes, so that none starting up then complains of a display it cannot open.
+// Kills the engine's helper processes (our children named WebKit*) and waits (2 s at most) until each
+// has ended: once the engine has stopped, before its display goes, so that none starting up then
+// complains of a display it cannot open.
 void endEngineHelpers();
 
 } // namespace pf::webkit

@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Core/PlumoAbstractWorker.h"
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Task/PlumoQueueTaskFeedbackWrapper.h"
@@ -159,7 +160,8 @@ void PlumoAbstractWorker::postPingRequestWithTimeout(std::uint32_t seconds) {
         auto& defaults = pf::UserDefaults::standard();
         const std::int64_t now = PlumoUtils::currentTimeMillis();
         if (defaults.objectForKey(kPingTimestampKey) &&
-            now - defaults.integerForKey(kPingTimestampKey) < static_cast<std::int64_t>(seconds) * 1000)
+            pf::subtractClamped<std::int64_t>(now, defaults.integerForKey(kPingTimestampKey)) <
+                static_cast<std::int64_t>(seconds) * 1000)
             return;
         if (self.m_backendCommunication)
             self.m_backendCommunication->sendPingRequest();

@@ -46,9 +46,10 @@ thread_local std::weak_ptr<PlumoOperationQueue> t_current;
 // The queue state whose worker this thread is (the queue itself may be going already).
 thread_local const PlumoOperationQueue::State* t_currentState = nullptr;
 constexpr int kPlumoOperationQueueStopWait = 5;
-// Every queue's state while its queue lives, for shutdownAll.
-std::mutex g_plumoQueuesMutex;
-std::vector<std::weak_ptr<PlumoOperationQueue::State>> g_plumoQueues;
+// Every queue's state while its queue lives, for shutdownAll. Never destroyed: the exit hook that
+// calls shutdownAll may run after the statics made since its handler was registered have gone.
+std::mutex& g_plumoQueuesMutex = *new std::mutex;
+auto& g_plumoQueues = *new std::vector<std::weak_ptr<PlumoOperationQueue::State>>;
 
 void workerLoop(std::shared_ptr<PlumoOperationQueue::State> state) {
     t_currentState = state.get();

@@ -1261,7 +1261,8 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEvent(const std::optional<s
             PlumoLogger::debug("Impressions data not provided");
             return;
         }
-        const std::int64_t res = PlumoUtils::currentTimeMillis() - configuration->configurationTimestamp();
+        const auto res =
+            pf::subtractClamped<std::int64_t>(PlumoUtils::currentTimeMillis(), configuration->configurationTimestamp());
         auto helper = self.trackingEventHelper();
         for (size_t i = 0; i < items.size(); i += 2) {
             const std::string& id = items[i];
@@ -1301,8 +1302,8 @@ void PlumoPublisherWorker::postAddAppOffersImpressionEventArray(
         PlumoLogger::debug("AddAppOffersImpressionEventArray ...");
         if (copies.empty())
             return;
-        const std::int64_t res =
-            PlumoUtils::currentTimeMillis() - (configuration ? configuration->configurationTimestamp() : 0);
+        const auto res = pf::subtractClamped<std::int64_t>(PlumoUtils::currentTimeMillis(),
+                                                           configuration ? configuration->configurationTimestamp() : 0);
         std::map<std::string, nlohmann::json> groups;
         std::vector<std::shared_ptr<PlumoPromoOffer>> single;
         auto helper = self.trackingEventHelper();

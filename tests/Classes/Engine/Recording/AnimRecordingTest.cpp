@@ -6,6 +6,8 @@
 
 #include "Classes/Engine/Audio/SoundProcessing.h"
 #include "Classes/Engine/Recording/RecordingTestSupport.h"
+#include "Platform/Core/ExitHooks.h"
+#include "Platform/Core/Sandbox.h"
 #include "support/CaseName.h"
 
 namespace {
@@ -471,6 +473,39 @@ TEST_F(AnimRecordingTest, TheAudioThreadAndTheMainThreadShareTheBufferSafely) {
     }
     stop.store(true);
     player.join();
+}
+
+// ---- The app's end -----------------------------------------------------------------------------
+
+// What the last exit hook to run finds; never destroyed, as exit's handlers read them.
+auto& g_animRecordingTestAtExit = *new std::weak_ptr<AnimRecording>;
+auto& g_animRecordingTestHome = *new std::string;
+
+// Added before the hook that calls the export off, so run after it: the shared recording must still
+// be there, and its export called off.
+void animRecordingTestReportAtExit() {
+    const auto recording = g_animRecordingTestAtExit.lock();
+    const int status = !recording ? 2 : recording->cancelVideoConversion() ? 0 : 1;
+    pf::removeAll(g_animRecordingTestHome);
+    std::_Exit(status);
+}
+
+// The exit hooks' handler is registered before the shared recording is made, so exit destroys the
+// statics made since first: the hook must find the recording there, not a destroyed one (2) or
+// none called off (1). A program of its own (threadsafe), so that this test alone sets that order.
+TEST(AnimRecordingExitTest, TheExitHookCallsOffTheSharedRecordingsExportAfterLaterStaticsHaveGone) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_animRecordingTestHome = corvo::test::makeTempDir("corvo-home");
+            pf::Sandbox::setHome(g_animRecordingTestHome);
+            pf::addExitHook(animRecordingTestReportAtExit);
+            // Held by the shared slot alone, as the app's shared recording is.
+            g_animRecordingTestAtExit = AnimRecording::sharedRecording();
+            AnimRecording::callOffExportsAtExit();
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

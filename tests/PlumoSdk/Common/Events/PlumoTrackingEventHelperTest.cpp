@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
@@ -337,6 +338,17 @@ TEST_F(PlumoAbstractWorkerTest, PingOnlyWhileOnlineAndSwitchedOnAndNotTwiceWithi
     worker->postPingRequestWithTimeout(3600);
     worker->waitIdle();
     EXPECT_EQ(backend.requestsTo("/rest/event/ping/default").size(), 2u);
+}
+
+// A stored ping time from the far past is long enough ago: the difference to now is clamped, not
+// wrapped into a negative one that would hold the ping back for good.
+TEST_F(PlumoAbstractWorkerTest, APingStoredAtTheEarliestTimeIsLongAgo) {
+    backend.answer("/rest/event/ping/default", 200, "ok", "text/plain");
+    PlumoAbstractBackendCommunication::setHttpFallback(true);
+    pf::UserDefaults::standard().setInteger("plumoPingRequestTS", std::numeric_limits<std::int64_t>::min());
+    worker->postPingRequestWithTimeout(3600);
+    worker->waitIdle();
+    EXPECT_EQ(backend.requestsTo("/rest/event/ping/default").size(), 1u);
 }
 
 TEST_F(PlumoAbstractWorkerTest, AfterStopNothingPostedRuns) {

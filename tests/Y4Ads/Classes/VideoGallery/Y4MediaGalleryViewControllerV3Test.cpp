@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "GalleryTestEnv.h"
+#include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
@@ -16,6 +17,7 @@
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerV3.h"
 #include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
 #include "support/MediaTestSupport.h"
+#include "support/SlowBuild.h"
 
 using Gallery = Y4MediaGalleryViewControllerV3;
 
@@ -634,6 +636,7 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, RealPlayerPlaysAnAdThenTheVideoThenOf
     for (auto& v : c["videoCharts"]["videos"])
         v["vimeoUrl"] = clipUrl;
     setVastProviders({"/localad"});
+    const auto pendingBefore = pf::BackgroundWork::pending();
     open(c);
     // What the player's view shows: the platform picture under it, the clip's frame number.
     auto frameShown = [&]() -> int {
@@ -644,10 +647,15 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, RealPlayerPlaysAnAdThenTheVideoThenOf
         return -1;
     };
 
-    // App time goes on in small steps, each waiting for what the player's threads hand over.
+    // App time goes on in small steps and, as in a run with an end, stands still while counted work
+    // (the ad's and the videos' transfers, a player's opening) is under way: a slow machine takes longer
+    // over it, not more app time. The bound only ends a wait on work that never ends.
     auto within = [&](double seconds, const std::function<bool()>& done) {
         for (double t = 0; t < seconds; t += 0.1) {
-            if (pf::RunLoop::main().runUntil(done, 0.03))
+            if (!pf::RunLoop::main().runUntil([&] { return done() || pf::BackgroundWork::pending() <= pendingBefore; },
+                                              30 * corvo::test::kSlowBuildFactor))
+                return false;
+            if (done())
                 return true;
             runFor(0.1);
         }

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include <algorithm>
+#include <limits>
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/Device.h"
@@ -593,6 +594,29 @@ TEST_F(PlumoPublisherWorkerTest, ImpressionTextRecordsPairsUntilAPositionIsMissi
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].type, "IMPRESSION");
     EXPECT_EQ(all[0].advertiserId, "a");
+}
+
+// An impression carries the time since its configuration came, clamped: a configuration dated at the
+// earliest time reads as long ago, not as a span wrapped round to a negative one.
+TEST_F(PlumoPublisherWorkerTest, ImpressionsOfAConfigurationDatedAtTheEarliestTimeSayLongAgo) {
+    auto j = publisherConfigJson();
+    j["installedAdvertisers"][0]["applicationId"] = "a";
+    j["lastResponseTs"] = std::numeric_limits<std::int64_t>::min();
+    configuration = config(j);
+    ASSERT_EQ(configuration->configurationTimestamp(), std::numeric_limits<std::int64_t>::min());
+    worker->postAddAppOffersImpressionEvent(std::string("a,1"), configuration);
+    const auto offer = PlumoAppOffer::
+        initWithIdNameL10nNamesShortNameL10nShortNamesDescriptionL10nDescriptionsSizeIconUrlsPriorityState(
+            "a", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0,
+            0);
+    worker->postAddAppOffersImpressionEventArray({offer}, "unit", configuration, std::nullopt);
+    worker->executor()->waitUntilAllOperationsAreFinished();
+    const auto all = worker->trackingEventHelper()->getAllEvents().value();
+    ASSERT_EQ(all.size(), 2u);
+    for (const auto& event : all) {
+        EXPECT_EQ(event.type, "IMPRESSION");
+        EXPECT_EQ(event.paramater4, std::numeric_limits<std::int64_t>::max());
+    }
 }
 
 TEST_F(PlumoPublisherWorkerTest, VideoEventsOnlyForConfiguredApps) {
