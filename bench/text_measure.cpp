@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Graphics/Canvas.h"
 #include "Platform/Graphics/Font.h"
 #include "Platform/Graphics/TextLayout.h"
 #include "Platform/UI/Label.h"
@@ -131,3 +132,37 @@ void BM_LabelFitFresh(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LabelFitFresh)->RangeMultiplier(4)->Range(64, 4096)->Complexity()->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// A wrapped label (a subtitle cue) drawn frame after frame: "Kept" draws the same cue again, as the
+// frames of a second of play do, and lays it out once; "Fresh" has a new cue each frame, so each frame
+// lays one out, as every frame did before a label kept its layout.
+void labelDrawFrames(benchmark::State& state, bool fresh) {
+    auto label = pf::View::make<pf::Label>(pf::Rect(0, 0, 450, 200));
+    label->setNumberOfLines(0);
+    label->setFont(pf::Font::boldSystemFont(15));
+    label->setTextAlignment(pf::TextAlignment::Center);
+    pf::Canvas canvas(480, 320);
+    const auto texts = variants(std::string(std::size_t(state.range(0)), 'a'));
+    std::size_t i = 0;
+    label->setText(texts[0]);
+    for (auto _ : state) {
+        if (fresh)
+            label->setText(texts[++i % texts.size()]);
+        label->drawHierarchy(canvas);
+    }
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_LabelDrawKept(benchmark::State& state) {
+    labelDrawFrames(state, false);
+}
+BENCHMARK(BM_LabelDrawKept)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMicrosecond);
+
+void BM_LabelDrawFresh(benchmark::State& state) {
+    labelDrawFrames(state, true);
+}
+BENCHMARK(BM_LabelDrawFresh)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -2,6 +2,9 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
+#include <time.h>
+
+#include <algorithm>
 
 namespace pf {
 
@@ -86,6 +89,37 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
     if (error)
         *error = boundedPatternMessage(rc);
     return std::nullopt;
+}
+
+PatternBudget::PatternBudget(std::chrono::nanoseconds budget, Clock clock)
+    : m_budget(budget), m_clock(clock ? std::move(clock) : Clock(&PatternBudget::threadProcessorTime)) {}
+
+std::optional<bool> PatternBudget::search(const BoundedPattern& pattern, std::string_view subject, std::string* error) {
+    if (isSpent()) {
+        if (error)
+            *error = spentReason();
+        return std::nullopt;
+    }
+    const std::chrono::nanoseconds before = m_clock();
+    const std::optional<bool> found = pattern.search(subject, error);
+    m_spent += std::max(std::chrono::nanoseconds(0), m_clock() - before);
+    if (found && isSpent()) {
+        if (error)
+            *error = spentReason();
+        return std::nullopt;
+    }
+    return found;
+}
+
+std::string PatternBudget::spentReason() const {
+    return "its searches have cost more than " +
+           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(m_budget).count()) + " ms in all";
+}
+
+std::chrono::nanoseconds PatternBudget::threadProcessorTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 } // namespace pf

@@ -143,7 +143,8 @@ RunLoop::TimerId RunLoop::schedule(double delay, std::function<void()> fn, doubl
     {
         std::lock_guard lock(m_timerMutex);
         id = m_nextId++;
-        m_timers.emplace(id, TimerEntry{now() + (delay > 0 ? delay : 0), repeatInterval, std::move(fn)});
+        const double fire = now() + (delay > 0 ? delay : 0);
+        m_timers.emplace(id, TimerEntry{fire, repeatInterval, std::move(fn), fire, 0});
     }
     if (!isMainThread())
         wake();
@@ -274,13 +275,21 @@ bool RunLoop::fireOneDueTimer(double upTo) {
         if (best->second.interval > 0) {
             fn = best->second.fn;
             // A late repeating timer skips the beats it missed instead of firing in a burst.
-            double next = best->second.fire + best->second.interval;
+            TimerEntry& timer = best->second;
+            double beat = timer.beat + 1;
+            double next = timer.origin + beat * timer.interval;
             const double t = now();
-            if (next <= t)
-                next += std::ceil((t - next) / best->second.interval + 1e-9) * best->second.interval;
-            if (next <= t)
-                next = t + best->second.interval;
-            best->second.fire = next;
+            if (next <= t) {
+                beat += std::ceil((t - next) / timer.interval + 1e-9);
+                next = timer.origin + beat * timer.interval;
+            }
+            if (next <= t) { // an interval below the clock's resolution here: the beats start afresh
+                timer.origin = t;
+                beat = 1;
+                next = t + timer.interval;
+            }
+            timer.beat = beat;
+            timer.fire = next;
         } else {
             fn = std::move(best->second.fn);
             m_timers.erase(best);

@@ -93,6 +93,10 @@ private:
         double fire;
         double interval;
         std::function<void()> fn;
+        // A repeating timer's beat n falls at origin + n * interval, worked out afresh each beat: a sum of
+        // intervals would drift by a rounding every beat at the clock's magnitude.
+        double origin = 0;
+        double beat = 0;
     };
     // A delayed call waiting for its target's cancel or its time; the handle ends its timer.
     struct PerformRequest {

@@ -163,10 +163,14 @@ MeasureCache& measureCache() {
 } // namespace text_layout_parts
 using namespace text_layout_parts;
 
+thread_local std::uint64_t t_layoutsMade = 0;
+
 struct TextLayout::Impl {
     PangoLayout* layout = nullptr;
+    std::string text;
     TextStyle style;
     Size box;
+    guint contextSerial = 0; // the lines are Pango's own, valid while the context is as it was
     Extents extents;
     std::vector<Line> lines;
 
@@ -177,9 +181,12 @@ struct TextLayout::Impl {
 };
 
 TextLayout::TextLayout(const std::string& text, const TextStyle& style, Size box) : m_impl(std::make_unique<Impl>()) {
+    ++t_layoutsMade;
     m_impl->layout = pango_layout_new(detail::pangoContext());
+    m_impl->text = text;
     m_impl->style = style;
     m_impl->box = box;
+    m_impl->contextSerial = pango_context_get_serial(detail::pangoContext());
     configure(m_impl->layout, text, style.font, box, style.lineBreakMode, style.numberOfLines, style.alignment);
     if (!style.underlined.empty()) {
         PangoAttrList* attributes = pango_attr_list_new();
@@ -223,6 +230,27 @@ std::optional<std::size_t> TextLayout::indexAt(Point p) const {
 }
 
 void TextLayout::draw(Canvas& canvas, Point origin) const {
+    draw(canvas, origin, m_impl->style);
+}
+
+bool TextLayout::laysOut(const std::string& text, const TextStyle& style, Size box) const {
+    const Impl& d = *m_impl;
+    const auto sameRanges = [](const std::vector<TextRange>& a, const std::vector<TextRange>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TextRange& x, const TextRange& y) {
+            return x.location == y.location && x.length == y.length;
+        });
+    };
+    return d.box == box && d.style.font == style.font && d.style.alignment == style.alignment &&
+           d.style.lineBreakMode == style.lineBreakMode && d.style.numberOfLines == style.numberOfLines &&
+           sameRanges(d.style.underlined, style.underlined) && d.text == text &&
+           d.contextSerial == pango_context_get_serial(detail::pangoContext());
+}
+
+std::uint64_t TextLayout::layoutsMade() {
+    return t_layoutsMade;
+}
+
+void TextLayout::draw(Canvas& canvas, Point origin, const TextStyle& paint) const {
     const Impl& d = *m_impl;
     if (d.lines.empty())
         return;
@@ -239,8 +267,8 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
         cairo_translate(cr, shift - d.extents.minX, 0);
     }
 
-    const auto& outline = d.style.outline;
-    auto paint = [&](Color fill, Color stroke) {
+    const auto& outline = paint.outline;
+    auto fill = [&](Color body, Color stroke) {
         if (outline && outline->width > 0) {
             cairo_new_path(cr);
             for (const Line& l : d.lines) {
@@ -252,24 +280,24 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
             detail::setSourceColor(cr, stroke);
             cairo_stroke(cr);
         }
-        detail::setSourceColor(cr, fill);
+        detail::setSourceColor(cr, body);
         for (const Line& l : d.lines) {
             cairo_move_to(cr, l.x, l.baseline);
             pango_cairo_show_layout_line(cr, l.line);
         }
     };
 
-    if (const auto& shadow = d.style.shadow; shadow && shadow->color.a > 0) {
+    if (const auto& shadow = paint.shadow; shadow && shadow->color.a > 0) {
         cairo_save(cr);
         cairo_translate(cr, shadow->offset.width, shadow->offset.height);
         // Drawn opaque then composited once, so stroke and fill do not darken where they overlap.
         cairo_push_group(cr);
-        paint(shadow->color.withAlpha(1), shadow->color.withAlpha(1));
+        fill(shadow->color.withAlpha(1), shadow->color.withAlpha(1));
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, shadow->color.a);
         cairo_restore(cr);
     }
-    paint(d.style.color, outline ? outline->color : d.style.color);
+    fill(paint.color, outline ? outline->color : paint.color);
     cairo_restore(cr);
 }
 

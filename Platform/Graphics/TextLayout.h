@@ -5,6 +5,7 @@
 // shadow and an optional outline. Measuring is deterministic (no hinting) and cheap enough to be
 // repeated while a label searches for the font size that fits. A TextLayout belongs to the
 // thread that made it; the static helpers may be called from any thread.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,14 @@ public:
     std::optional<std::size_t> indexAt(Point p) const;
     // Draws with the box's top-left corner at origin; alignment works within the box's width.
     void draw(Canvas& canvas, Point origin) const;
+    // The same lines painted with another style's colour, shadow and outline (which take no part in
+    // the layout), so a view that keeps its layout can paint a shadow and the text from one.
+    void draw(Canvas& canvas, Point origin, const TextStyle& paint) const;
+    // Whether a layout made now of the text, style and box would be this one: the same text, font,
+    // alignment, line breaking, line limit, underlines and box, on an unchanged font set-up.
+    bool laysOut(const std::string& text, const TextStyle& style, Size box) const;
+    // How many layouts this thread has made (a view's tests count them).
+    static std::uint64_t layoutsMade();
 
     // One-line size of the text (line breaks in the text still start new lines).
     static Size measure(const std::string& text, const Font& font);

@@ -22,6 +22,7 @@ void Label::setText(const std::string& text) {
     if (text == m_text)
         return;
     m_text = text;
+    m_layout.reset();
     setNeedsDisplay();
 }
 
@@ -178,9 +179,12 @@ TextStyle Label::drawBlurredShadow(Canvas& canvas, const Rect& rect, TextStyle s
 }
 
 void Label::drawStyledText(Canvas& canvas, const Rect& rect, const TextStyle& style) const {
-    TextLayout layout(m_text, style, rect.size);
-    const double y = rect.y() + (rect.height() - layout.size().height) / 2;
-    layout.draw(canvas, {rect.x(), y});
+    // Laid out again only when what the layout depends on changed: a long text (a subtitle cue) costs
+    // its layout once, not once a frame. The blurred shadow and the text share it.
+    if (!m_layout || !m_layout->laysOut(m_text, style, rect.size))
+        m_layout.emplace(m_text, style, rect.size);
+    const double y = rect.y() + (rect.height() - m_layout->size().height) / 2;
+    m_layout->draw(canvas, {rect.x(), y}, style);
 }
 
 Size Label::sizeThatFits(Size size) const {

@@ -1,7 +1,8 @@
 #pragma once
 // A view that shows a read-only text in one font and colour: alignment, wrapping or truncation,
 // a line limit, a shadow (hard, or blurred with a radius), an optional outline, and shrinking the
-// font to fit the width. A blurred shadow is kept while text, style and size stay the same.
+// font to fit the width. The text's layout and a blurred shadow are kept while text, style and size
+// stay the same.
 // The text is centred vertically in the bounds. Labels do not take touches unless asked.
 // Owned by its superview like any view; main thread only.
 #include <memory>
@@ -99,6 +100,8 @@ private:
         double result = 0;
     };
     mutable std::optional<FitCache> m_fit;
+    // The text as last laid out for drawing, kept while text, style and size stay the same.
+    mutable std::optional<TextLayout> m_layout;
     // A blurred shadow is drawn from here (kept in a view that draws it through const paths).
     std::unique_ptr<BlurCache> m_shadowCache;
 };

@@ -17,13 +17,16 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Graphics/Image.h"
 #include "app/tools/ToolTrust.h"
 #include "support/HostileXml.h"
 #include "support/HungXServer.h"
 #include "support/LocalHttpServer.h"
+#include "support/MediaTestSupport.h"
 #include "support/RefusingPort.h"
 #include "support/TestEnv.h"
 
@@ -482,6 +485,38 @@ TEST_F(VastPlayRunTest, APictureOfAClockOnlyPlayerComesWithAWarning) {
     EXPECT_NE(said.find("vast_play: warning: --duration plays no media, so the picture at 1 s shows no video"),
               std::string::npos)
         << said;
+}
+
+// A picture asked for at a time of the ad is the frame the player shows at that time: at a whole second
+// the frame that starts there, not the one before it. The clip's frames (10 a second) each carry their
+// number in their colour.
+TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
+    const std::string clip = home() + "/clip.mp4";
+    ASSERT_TRUE(corvo::test::writeTestClip(clip, 30));
+    const std::string body = pf::readFileText(clip).value_or("");
+    corvo::test::LocalHttpServer server;
+    server.server().Get("/clip.mp4",
+                        [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "video/mp4"); });
+    server.start();
+    const std::string ad = home() + "/ad.xml";
+    ASSERT_TRUE(pf::writeFileAtomically(
+        ad, "<VAST version=\"2.0\"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:03</Duration>"
+            "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
+                server.url("/clip.mp4") +
+                "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"));
+    for (const auto& [at, frame] : {std::pair<const char*, int>{"1", 10}, {"2.5", 25}}) {
+        const std::string shot = home() + "/shot.png", out = home() + "/out.txt";
+        std::filesystem::remove(shot);
+        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                    "' --picture-at " + at + " '" + shot + "' '" + ad + "' >'" + out +
+                                    "' 2>/dev/null </dev/null";
+        const int status = std::system(command.c_str());
+        const std::string printed = pf::readFileText(out).value_or("");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << "\n" << printed;
+        const auto picture = pf::Image::fromFile(shot);
+        ASSERT_TRUE(picture) << at << "\n" << printed;
+        EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
+    }
 }
 
 // An ad in any encoding whose markup bytes stand for themselves plays: its title and an impression

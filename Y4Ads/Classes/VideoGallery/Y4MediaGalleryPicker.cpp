@@ -69,10 +69,11 @@ void Y4MediaGalleryPicker::readSettings() {
             for (const auto& v : charts["videos"])
                 m_videos.push_back(v);
     }
-    // Narrowed before it is tested, so no value passes the test and then becomes 0; a wait below 0 is none.
+    // Narrowed before it is tested, so no value passes the test and then becomes 0. Only 0 (or no
+    // setting) is the default: a wait below 0 is used as it comes, and ends at once.
     const int wait =
         pf::clampToInteger<int>(Y4MediaGalleryHelper::gallerySettingInteger("galleryChoiceWaitTimeSeconds"));
-    m_galleryChoiceTimeoutSeconds = wait > 0 ? wait : kDefaultChoiceWaitSeconds;
+    m_galleryChoiceTimeoutSeconds = wait != 0 ? wait : kDefaultChoiceWaitSeconds;
 }
 
 void Y4MediaGalleryPicker::tryLoadingMediaGalleryWithActivityOnView(const std::shared_ptr<pf::View>& view) {

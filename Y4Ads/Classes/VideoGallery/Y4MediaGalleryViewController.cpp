@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
+#include <deque>
 
 #include <nlohmann/json.hpp>
 
@@ -50,45 +50,69 @@ void adLog(const std::string& line) {
     Y4AdLogSystem::logToFile(line); // writes only while ad logging is on (off when shipped)
 }
 
-// The pattern comes from the server: one that does not compile, or that has met the matcher's limits
-// on an address once, blocks nothing for the rest of the run, and is logged once. Every address of a
-// page (frames too) is asked about, so the pattern is compiled once while the configuration's text
-// stays the same, and one that met a limit costs nothing again. Main thread only.
-struct MediaGalleryBlackList {
-    std::optional<std::string> text;
-    std::optional<pf::BoundedPattern> pattern; // none: refused
+// The black list: the server's pattern when the configuration has one, else the built-in one. The
+// server's pattern is compiled once while the configuration's text stays the same, and one that does
+// not compile, that met the matcher's limits on an address, or whose searches have cost more than its
+// budget in all (every address of a page is asked about, frames too) blocks nothing for the rest of the
+// run, logged once. What the run learnt is kept for the last few patterns the server sent, so one sent
+// again is not given a new budget. Main thread only.
+struct MediaGalleryBlackLists {
+    struct Server {
+        std::string text;
+        std::optional<pf::BoundedPattern> pattern; // none: refused, or past a limit or its budget
+        pf::PatternBudget budget;
+    };
+    static constexpr std::size_t kKept = 16;
+    std::deque<Server> server; // the most recently used first
+    pf::PatternBudget::Clock clock;
 };
 
-bool mediaGalleryBlackListed(const std::string& text, const std::string& url) {
-    static MediaGalleryBlackList s_mediaGalleryBlackList;
-    static std::set<std::string> s_mediaGalleryBlackListsPastLimits;
-    auto& current = s_mediaGalleryBlackList;
-    const auto refuse = [&](const std::string& error) {
-        current.pattern.reset();
+MediaGalleryBlackLists& mediaGalleryBlackLists() {
+    static MediaGalleryBlackLists s_mediaGalleryBlackLists;
+    return s_mediaGalleryBlackLists;
+}
+
+bool mediaGalleryBlackListed(const std::optional<std::string>& serverPattern, const std::string& url) {
+    if (!serverPattern) {
+        // Ours: linear and quick to reject, so no budget.
+        static const auto s_builtIn = pf::BoundedPattern::compile("www\\.youtube\\.com(?!/embed/)", true, nullptr);
+        return s_builtIn && s_builtIn->search(url).value_or(false);
+    }
+    auto& lists = mediaGalleryBlackLists();
+    const std::string& text = *serverPattern;
+    const auto refuse = [&](MediaGalleryBlackLists::Server& entry, const std::string& error) {
+        entry.pattern.reset();
         pf::Log::warningOnce("gallery black list " + text,
                              "Y4MediaGalleryViewController: the black list pattern blocks nothing: " + error);
     };
-    if (current.text != text) {
-        current.text = text;
+    auto it = std::find_if(lists.server.begin(), lists.server.end(), [&](const auto& e) { return e.text == text; });
+    if (it == lists.server.end()) {
+        if (lists.server.size() >= MediaGalleryBlackLists::kKept)
+            lists.server.pop_back();
         std::string error;
-        current.pattern = pf::BoundedPattern::compile(text, true, &error);
-        if (!current.pattern)
-            refuse(error);
-        else if (s_mediaGalleryBlackListsPastLimits.count(text))
-            current.pattern.reset();
+        lists.server.push_front({text, pf::BoundedPattern::compile(text, true, &error),
+                                 pf::PatternBudget(pf::PatternBudget::kDefaultBudget, lists.clock)});
+        if (!lists.server.front().pattern)
+            refuse(lists.server.front(), error);
+    } else if (it != lists.server.begin()) {
+        std::rotate(lists.server.begin(), it, std::next(it));
     }
-    if (!current.pattern)
+    auto& entry = lists.server.front();
+    if (!entry.pattern)
         return false;
     std::string error;
-    const std::optional<bool> found = current.pattern->search(url, &error);
-    if (!found) {
-        s_mediaGalleryBlackListsPastLimits.insert(text);
-        refuse(error);
-    }
+    const std::optional<bool> found = entry.budget.search(*entry.pattern, url, &error);
+    if (!found)
+        refuse(entry, error);
     return found.value_or(false);
 }
 
 } // namespace
+
+void Y4MediaGalleryViewController::resetBlackListsForTests(pf::PatternBudget::Clock clock) {
+    mediaGalleryBlackLists() = {};
+    mediaGalleryBlackLists().clock = std::move(clock);
+}
 
 std::shared_ptr<Y4MediaGalleryViewController>
 Y4MediaGalleryViewController::initWithDelegateAndMusicVideoId(Y4MediaGalleryViewControllerDelegate* delegate,
@@ -179,12 +203,7 @@ bool Y4MediaGalleryViewController::webViewShouldStartLoadWithRequestNavigationTy
     const bool y4url = startsWith(url, "y4url");
     if (!y4url) {
         auto grid = Y4AppsGrid::sharedAppsGrid();
-        std::string pattern;
-        if (const auto server = grid ? grid->videoGalleryBlackListRegEx() : std::nullopt)
-            pattern = *server;
-        else
-            pattern = "www\\.youtube\\.com(?!/embed/)";
-        if (mediaGalleryBlackListed(pattern, url)) {
+        if (mediaGalleryBlackListed(grid ? grid->videoGalleryBlackListRegEx() : std::nullopt, url)) {
             adLog("blocked YouTube url: " + url);
             return false;
         }

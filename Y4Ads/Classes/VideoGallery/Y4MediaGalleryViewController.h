@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Core/BoundedPattern.h"
 #include "Platform/Core/Subscription.h"
 #include "Platform/UI/ViewController.h"
 #include "Platform/UI/WebView.h"
@@ -54,6 +55,9 @@ public:
     // The cached page's local URL with the query of a video link (if any), "lc" and "uid".
     static std::string playRequestUrl(const std::string& musicVideoId);
     static std::string listRequestUrl();
+    // Forgets what the run learnt of the server's black-list patterns, and charges their searches from
+    // now on to the clock given (none: the thread's processor time). For tests alone.
+    static void resetBlackListsForTests(pf::PatternBudget::Clock clock = {});
 
     bool webError() const { return m_webError; }
     const std::string& initialRequest() const { return m_initialRequest; }

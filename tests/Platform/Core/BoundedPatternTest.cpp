@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -61,6 +62,48 @@ TEST(BoundedPattern, BacktrackingAndDeepSubjectsMeetALimit) {
     EXPECT_EQ(perCharacter->search(std::string(10'000, 'a')), true);
     EXPECT_EQ(perCharacter->search(std::string(200'000, 'a'), &error), std::nullopt);
     EXPECT_NE(error.find("heap limit"), std::string::npos) << error;
+}
+
+// The match limit is fitted to short addresses against short patterns: a pattern that needs most of a
+// million steps from one place (42 ms on a fast machine, at every address a page asks about) has met
+// it, while one that needs thousands has not.
+TEST(BoundedPattern, TheMatchLimitIsFittedToShortAddresses) {
+    std::string error;
+    const auto alternation = pf::BoundedPattern::compile("(a|aa)+(?!)", false, &error);
+    ASSERT_TRUE(alternation) << error;
+    EXPECT_EQ(alternation->search("https://gallery.example/" + std::string(25, 'a'), &error), std::nullopt);
+    EXPECT_NE(error.find("match limit"), std::string::npos) << error;
+    EXPECT_EQ(alternation->search("https://gallery.example/" + std::string(15, 'a')), false);
+}
+
+// A budget charges each search what the clock says it cost; once the searches have cost more than the
+// budget in all, the search that did it and every later one have no answer, and the later ones do not
+// search (the clock is not read).
+TEST(BoundedPattern, ABudgetEndsThePatternsSearchesOnceTheyHaveCostItInAll) {
+    std::string error;
+    const auto word = pf::BoundedPattern::compile("corvo", true, &error);
+    ASSERT_TRUE(word) << error;
+    int reads = 0;
+    pf::PatternBudget budget(std::chrono::milliseconds(10), [&] {
+        ++reads;
+        return std::chrono::nanoseconds(std::chrono::milliseconds(3) * (reads / 2));
+    });
+    EXPECT_EQ(budget.search(*word, "https://corvo.example/"), true);
+    EXPECT_EQ(budget.search(*word, "https://other.example/"), false);
+    EXPECT_EQ(budget.search(*word, "https://corvo.example/"), true);
+    EXPECT_FALSE(budget.isSpent()) << "9 ms of 10";
+    EXPECT_EQ(budget.search(*word, "https://corvo.example/", &error), std::nullopt);
+    EXPECT_TRUE(budget.isSpent());
+    EXPECT_EQ(error, "its searches have cost more than 10 ms in all");
+    EXPECT_EQ(budget.search(*word, "https://corvo.example/"), std::nullopt);
+    EXPECT_EQ(reads, 8);
+    EXPECT_EQ(budget.spent(), std::chrono::milliseconds(12));
+    // By default the thread's processor time: thousands of steps cost some.
+    const auto alternation = pf::BoundedPattern::compile("(a|aa)+(?!)", false, &error);
+    ASSERT_TRUE(alternation) << error;
+    pf::PatternBudget processor;
+    EXPECT_EQ(processor.search(*alternation, std::string(15, 'a')), false);
+    EXPECT_GT(processor.spent().count(), 0);
 }
 
 } // namespace

@@ -64,6 +64,22 @@ TEST_F(RunLoopTest, LateRepeatingTimerSkipsMissedBeats) {
     EXPECT_EQ(count, 2);
 }
 
+// A repeating timer's beats fall where their number says, however many came before: a video player's
+// 30 beats a second land on its frames' times at the tenth second as at the first, so the picture of a
+// whole second is that second's, not the one before (a sum of intervals would drift by a rounding a beat,
+// at the clock's magnitude a microsecond within two seconds).
+TEST_F(RunLoopTest, ARepeatingTimersBeatsDoNotDrift) {
+    auto& loop = RunLoop::main();
+    const double interval = 1.0 / 30, t0 = loop.now();
+    std::vector<double> beats;
+    loop.schedule(
+        interval, [&] { beats.push_back(loop.now() - t0); }, interval);
+    runFor(10);
+    ASSERT_EQ(beats.size(), 300u);
+    for (std::size_t k = 0; k < beats.size(); ++k)
+        ASSERT_NEAR(beats[k], double(k + 1) * interval, 2e-7) << "beat " << k + 1;
+}
+
 TEST_F(RunLoopTest, PerformRequestsCancelByTargetAndOperation) {
     auto& loop = RunLoop::main();
     int a = 0, b = 0, other = 0;

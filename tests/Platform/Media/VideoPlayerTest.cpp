@@ -108,6 +108,20 @@ TEST_F(VideoPlayerTest, PlaysToItsEndOnAppTimeWithTheRightFramesAndItsSound) {
     EXPECT_GT(std::sqrt(energy / (kVideoPlayerRate * 2)), 3000);
 }
 
+// At a frame's own time its picture shows, not the one before: the player's beats fall where their
+// number says (a sum of intervals drifted a microsecond early within two seconds, so the beat of a
+// whole second read a media time just under it).
+TEST_F(VideoPlayerTest, AtAFramesOwnTimeThatFrameShows) {
+    open(path);
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    player->play();
+    double at = 0;
+    for (const auto& [time, frame] : std::vector<std::pair<double, int>>{{1, 10}, {1.5, 15}, {2, 20}, {2.5, 25}}) {
+        runFor(time - at);
+        at = time;
+        EXPECT_EQ(frameOf(*player->currentPicture()), frame) << "at " << time;
+    }
+}
 TEST_F(VideoPlayerTest, ALocalFileOpensAsAFileAndNothingElse) {
     open("file://" + path);
     EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Platform/Graphics/Canvas.h"
@@ -107,6 +110,52 @@ TEST_F(LabelTest, BlurredShadowSpreadsAndFades) {
     EXPECT_GT(reach(soft), hard + 3);
     EXPECT_GT(soft[std::size_t(hard + 1)], soft[std::size_t(reach(soft))]) << "fades outwards";
     EXPECT_EQ(row(), soft) << "drawn again the same";
+}
+
+// A label keeps its layout while its text, style and size stay the same: drawn over many frames (a
+// subtitle cue with its blurred shadow) it is laid out once, and a change of what the layout depends
+// on lays it out again. A colour is no part of the layout: the kept lines are painted in the new one.
+TEST_F(LabelTest, KeepsItsLayoutWhileTextStyleAndSizeStayTheSame) {
+    auto label = View::make<Label>(Rect(0, 0, 200, 100));
+    label->setNumberOfLines(0);
+    label->setText(std::string(400, 'a'));
+    label->setShadowColor(Color::black(0.9));
+    label->setShadowBlur(4);
+    Canvas canvas(200, 100);
+    const auto layoutsFor = [&](int frames) {
+        const std::uint64_t before = TextLayout::layoutsMade();
+        for (int frame = 0; frame < frames; ++frame)
+            label->drawHierarchy(canvas);
+        return TextLayout::layoutsMade() - before;
+    };
+    EXPECT_EQ(layoutsFor(20), 1u) << "the shadow and the text share the first frame's layout";
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        std::uint64_t layouts;
+    } changes[] = {
+        {"text", [&] { label->setText("short"); }, 1},
+        {"font", [&] { label->setFont(Font::boldSystemFont(20)); }, 1},
+        {"size", [&] { label->setFrame(Rect(0, 0, 150, 100)); }, 1},
+        {"alignment", [&] { label->setTextAlignment(TextAlignment::Center); }, 1},
+        {"line limit", [&] { label->setNumberOfLines(1); }, 1},
+        {"colour", [&] { label->setTextColor(Color::white()); }, 0},
+        {"nothing", [] {}, 0},
+    };
+    for (const auto& c : changes) {
+        c.apply();
+        EXPECT_EQ(layoutsFor(5), c.layouts) << c.change;
+    }
+    // The kept lines in the new colour: white text over black shows white where the text is.
+    label->setShadowColor(std::nullopt);
+    canvas.clear(Color::black());
+    label->drawHierarchy(canvas);
+    const auto image = canvas.makeImage();
+    double brightest = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 150; ++x)
+            brightest = std::max(brightest, image->pixelColor(x, y).r);
+    EXPECT_GT(brightest, 0.9);
 }
 
 } // namespace

@@ -87,15 +87,38 @@ std::string vastMoviePlayerSubtitlesRemoveTags(const std::string& text) {
     return out;
 }
 
+// The first line end at or after `from`, and its length in bytes; none past the text's end. Every
+// line end the label's layout starts a new line at counts (LF, CR, CR LF as one, the line and
+// paragraph separators U+2028 and U+2029), and the other breaks Unicode makes mandatory (NEL U+0085,
+// VT, FF), which this layout draws on the line but another version of it may not: no cue is drawn in
+// more lines than the cut allows.
+std::size_t vastMoviePlayerSubtitlesLineEnd(const std::string& text, std::size_t from, std::size_t& length) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const auto byte = [&](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0; };
+        length = 0;
+        if (byte(i) == '\n' || byte(i) == '\v' || byte(i) == '\f')
+            length = 1;
+        else if (byte(i) == '\r')
+            length = byte(i + 1) == '\n' ? 2 : 1;
+        else if (byte(i) == 0xC2 && byte(i + 1) == 0x85)
+            length = 2;
+        else if (byte(i) == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9))
+            length = 3;
+        if (length > 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
 // A cue's text cut to what a screen can show: its first lines, then its first bytes (at a character's
 // start). Says whether anything went.
 bool vastMoviePlayerSubtitlesBoundCue(std::string& text) {
     const std::size_t before = text.size();
-    std::size_t lineEnd = std::string::npos, from = 0;
+    std::size_t lineEnd = std::string::npos, from = 0, length = 0;
     for (int line = 0; line < Y4VastMoviePlayer::kMaxSubtitleCueLines; ++line) {
-        if ((lineEnd = text.find('\n', from)) == std::string::npos)
+        if ((lineEnd = vastMoviePlayerSubtitlesLineEnd(text, from, length)) == std::string::npos)
             break;
-        from = lineEnd + 1;
+        from = lineEnd + length;
     }
     if (lineEnd != std::string::npos)
         text.resize(lineEnd);

@@ -20,6 +20,7 @@
 #include "Platform/UI/Application.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4VASTAdManager.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryPicker.h"
+#include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewController.h"
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryViewControllerDelegate.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
@@ -87,6 +88,7 @@ protected:
         Y4HttpProxyHelper::resetForTests();
         Y4AsyncHttpRequest::resetForTests();
         Y4MediaGalleryHelper::resetSharedForTests();
+        Y4MediaGalleryViewController::resetBlackListsForTests();
         m_grid = std::make_shared<Y4AppsGrid>();
         Y4AppsGrid::setSharedAppsGrid(m_grid);
         setVastProviders({});
@@ -107,6 +109,7 @@ protected:
         m_server.stop();
         Y4AsyncHttpRequest::resetForTests();
         Y4MediaGalleryHelper::resetSharedForTests();
+        Y4MediaGalleryViewController::resetBlackListsForTests();
         Y4AppsGrid::setSharedAppsGrid(nullptr);
         Y4HttpProxyHelper::resetForTests();
         ::unsetenv("CORVO_PRIMARY_HOST");

@@ -54,13 +54,13 @@ TEST_F(Y4MediaGalleryPickerTest, ChoiceTable) {
 }
 
 // The server's wait is narrowed before it is tested: one past an int's range is the longest wait, not
-// none; 0 or one below it is the default of 2 s.
+// none; only 0 is the default of 2 s, and a wait below 0 is kept as it comes.
 TEST_F(Y4MediaGalleryPickerTest, TheWaitIsNarrowedBeforeItIsTested) {
     const std::pair<nlohmann::json, int> cases[] = {{4, 4},
                                                     {0, 2},
-                                                    {-5, 2},
+                                                    {-5, -5},
                                                     {4294967296LL, std::numeric_limits<int>::max()},
-                                                    {-4294967296LL, 2},
+                                                    {-4294967296LL, std::numeric_limits<int>::min()},
                                                     {4294967298LL, std::numeric_limits<int>::max()}};
     for (const auto& [wait, expected] : cases) {
         writeContent(content(0, {{"galleryChoiceWaitTimeSeconds", wait}}));
@@ -92,6 +92,21 @@ TEST_F(Y4MediaGalleryPickerTest, ASlowAdGivesTheWebGalleryAfterTheWait) {
     EXPECT_EQ(m_host.loaded, 1);
     EXPECT_TRUE(built<Y4MediaGalleryViewController>(*picker));
     EXPECT_FALSE(Y4VASTAdManager::sharedManager()->isAdLoading());
+}
+
+// A wait below 0 ends at once: the ad loading is called off and the web gallery opens without app
+// time passing, as an ad that came too late would have it.
+TEST_F(Y4MediaGalleryPickerTest, ANegativeWaitEndsAtOnceWithTheWebGallery) {
+    writeContent(content(2, {{"galleryChoiceWaitTimeSeconds", -3}}));
+    setVastProviders({"/slow"});
+    auto picker = pick();
+    EXPECT_EQ(picker->galleryChoiceTimeoutSeconds(), -3);
+    runFor(0);
+    EXPECT_EQ(m_host.loaded, 1);
+    EXPECT_TRUE(built<Y4MediaGalleryViewController>(*picker));
+    EXPECT_FALSE(picker->isWaitingForAd());
+    EXPECT_FALSE(Y4VASTAdManager::sharedManager()->isAdLoading());
+    EXPECT_TRUE(screen->subviews().empty());
 }
 
 TEST_F(Y4MediaGalleryPickerTest, AReadyAdWithoutAResponseOrAFailureGivesTheWebGallery) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "GalleryTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/Log.h"
@@ -79,6 +81,44 @@ TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternThatMeetsTheMatchersLimit
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("heap limit"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[1].find("match limit"), std::string::npos) << warnings[1];
+}
+
+// What a server's pattern may cost a page is bounded in all, not only a search at a time: a pattern
+// that backtracks on the addresses a page chooses for its frames meets the match limit at once where
+// it would need a million steps, and one just under the limit is searched until its searches have cost
+// its budget (here each search is charged 5 ms by a stand-in for the processor clock). Either way one
+// log line, and no address is searched again however many frames follow.
+TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternStopsBeingSearchedOnceItsSearchesHaveCostItsBudget) {
+    struct Case {
+        int letters; // the address ends in this many "a"
+        int searches;
+        const char* says;
+    };
+    const Case cases[] = {
+        {25, 1, "match limit"}, {18, 9, "cost more than 40 ms in all"}, // 5 ms a search: the ninth takes it past 40 ms
+    };
+    for (const auto& c : cases) {
+        int clockReads = 0; // the fixture's end puts the processor clock back
+        Y4MediaGalleryViewController::resetBlackListsForTests([&clockReads] {
+            ++clockReads;
+            return std::chrono::nanoseconds(std::chrono::milliseconds(5) * (clockReads / 2));
+        });
+        open();
+        std::vector<std::string> warnings;
+        pf::Log::resetOnceKeys();
+        pf::Log::setSink([&](pf::LogLevel level, const std::string& m) {
+            if (level == pf::LogLevel::Warning)
+                warnings.push_back(m);
+        });
+        m_grid->setVideoGalleryBlackListRegEx(std::string("(a|aa)+(?!)"));
+        const std::string frame = "https://gallery.example/frame/" + std::string(std::size_t(c.letters), 'a');
+        for (int i = 0; i < 200; ++i)
+            EXPECT_TRUE(navigate(frame)) << i;
+        pf::Log::setSink({});
+        EXPECT_EQ(clockReads / 2, c.searches) << c.letters;
+        ASSERT_EQ(warnings.size(), 1u) << c.letters;
+        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+    }
 }
 
 TEST_F(Y4MediaGalleryViewControllerTest, BackendLinksAreResolvedAtMostFiveRequestsDeep) {

@@ -586,6 +586,34 @@ TEST_F(Y4VastMoviePlayerTest, TheLabelIsSetOnlyWhenTheShownCueChangesAndATrackIs
     player->close();
 }
 
+// Lines "l1", "l2", ... (or all of one text) joined by a line end.
+std::string srtTestLines(const std::string& end, int count, const std::string& line = "") {
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+        out += (i > 1 ? end : "") + (line.empty() ? "l" + std::to_string(i) : line);
+    return out;
+}
+
+// The cut counts the lines the label lays a cue out in: a cue of ten one-letter lines is drawn in six
+// on a label wide enough for them, whatever its line ends (those the layout breaks at, and the other
+// breaks Unicode makes mandatory, which this layout draws on one line).
+TEST_F(Y4VastMoviePlayerTest, ACutCueLaysOutInAtMostSixLinesWhateverItsLineEnds) {
+    const std::pair<std::string, bool> ends[] = {{"\n", true},     {"\r", true},     {"\r\n", true},
+                                                 {"\u2028", true}, {"\u2029", true}, {"\xC2\x85", false},
+                                                 {"\v", false},    {"\f", false}};
+    for (const auto& [end, layoutBreaks] : ends) {
+        player->parseStringParsed("1\n00:00:01,000 --> 00:00:02,000\n" + srtTestLines(end, 10, "a") + "\n", {});
+        ASSERT_EQ(player->subtitlesParts().size(), 1u);
+        const std::string& text = player->subtitlesParts().begin()->second.text;
+        EXPECT_EQ(text, srtTestLines(end, 6, "a")) << testing::PrintToString(end);
+        const pf::TextLayout layout(text, pf::TextStyle(pf::Font::boldSystemFont(15)), {1000, 0});
+        if (layoutBreaks)
+            EXPECT_EQ(layout.lineCount(), 6) << testing::PrintToString(end);
+        else
+            EXPECT_LE(layout.lineCount(), 6) << testing::PrintToString(end);
+    }
+}
+
 struct SrtCase {
     const char* name;
     std::string srt;
@@ -630,6 +658,17 @@ INSTANTIATE_TEST_SUITE_P(
         SrtCase{"ACueOfManyLinesIsCut",
                 "1\n00:00:01,000 --> 00:00:02,000\nl1\nl2\nl3\nl4\nl5\nl6\nl7\nl8\n",
                 {{"1", 1, 2, "l1\nl2\nl3\nl4\nl5\nl6"}}},
+        // Every line end the label's layout starts a new line at counts towards the six, CR LF as one.
+        SrtCase{"ACueOfManyCrLfLinesIsCut",
+                "1\n00:00:01,000 --> 00:00:02,000\n" + srtTestLines("\r\n", 8) + "\r\n",
+                {{"1", 1, 2, srtTestLines("\r\n", 6)}}},
+        SrtCase{"MixedLineEndsAreCountedAlike",
+                "1\n00:00:01,000 --> 00:00:02,000\na\rb\nc\r\nd\u2028e\u2029f\xC2\x85g\rh\n",
+                {{"1", 1, 2, "a\rb\nc\r\nd\u2028e\u2029f"}}},
+        // A cue of 200 lines of one letter is 400 bytes: the line count cuts it, not the bytes.
+        SrtCase{"ACueOfTwoHundredCrLinesIsCutToSix",
+                "1\n00:00:01,000 --> 00:00:02,000\n" + srtTestLines("\r", 200, "a") + "\n",
+                {{"1", 1, 2, "a\ra\ra\ra\ra\ra"}}},
         SrtCase{"ACueIsCutAtACharactersStart",
                 [] {
                     std::string euros;
