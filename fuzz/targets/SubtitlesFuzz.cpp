@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzEntries.h"
+#include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/UI/Label.h"
@@ -22,13 +23,22 @@ namespace {
 
 struct SubtitlesFuzzOwner : Y4VastMoviePlayerDelegate {};
 
+// The device a phone for one input (its player's view and its subtitle font go together), then what it
+// was: the regular suite replays every target in one process.
+struct SubtitlesFuzzPhone {
+    const pf::DeviceFacts before = pf::Device::current();
+    SubtitlesFuzzPhone() { pf::Device::setProfile(pf::DeviceProfile::Phone); }
+    ~SubtitlesFuzzPhone() { pf::Device::setFacts(before); }
+};
+
 } // namespace
 
 int corvoFuzzSubtitles(const std::uint8_t* data, std::size_t size) {
     const std::string srt(reinterpret_cast<const char*>(data), size);
+    const SubtitlesFuzzPhone phone;
     auto owner = std::make_shared<SubtitlesFuzzOwner>();
     auto player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
-    // A phone's player, full screen.
+    // The phone's player, full screen.
     auto view = pf::View::make<pf::View>(pf::Rect(0, 0, 480, 320));
     player->setPlayerView(view);
     player->openWithSRTStringCompletionFailure(srt, [](bool) {}, {});
