@@ -3,39 +3,123 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Platform/Graphics/Canvas.h"
 
 namespace pf {
 
+namespace {
+
+// A pixel's four bytes spread into four 16-bit lanes of one word, so a running sum adds and takes away
+// a whole pixel at once: a window of up to 257 pixels keeps each lane's sum below 65,536.
+inline std::uint64_t boxBlurLanes(const std::uint8_t* pixel) {
+    std::uint32_t bytes;
+    std::memcpy(&bytes, pixel, 4);
+    std::uint64_t lanes = bytes;
+    lanes = (lanes | (lanes << 16)) & 0x0000FFFF0000FFFFull;
+    return (lanes | (lanes << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// Each lane's sum divided by the window (a multiplication by its inverse, exact for these sums).
+inline void boxBlurStore(std::uint8_t* pixel, std::uint64_t sums, std::uint64_t inverse) {
+    std::uint32_t bytes = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        bytes |= std::uint32_t((((sums >> (16 * lane)) & 0xFFFF) * inverse) >> 40) << (8 * lane);
+    std::memcpy(pixel, &bytes, 4);
+}
+
+constexpr int kBoxBlurLaneRadius = 128;
+constexpr std::size_t kBoxBlurKeptScratch = 4 * 1024 * 1024;
+
+} // namespace
+
 void boxBlur(std::vector<std::uint8_t>& px, int w, int h, int radius) {
     if (radius <= 0 || w <= 0 || h <= 0)
         return;
-    std::vector<std::uint8_t> tmp(px.size());
-    const int window = 2 * radius + 1;
+    // Running sums along each row, then down the columns a row at a time (memory read in its order,
+    // not a column's stride at a time), a whole pixel at once: a label's blurred shadow is most of what
+    // a new subtitle cue costs to draw.
+    const std::size_t stride = std::size_t(w) * 4;
+    const std::uint64_t window = 2 * std::uint64_t(radius) + 1;
+    const std::uint64_t inverse = ((std::uint64_t(1) << 40) + window - 1) / window;
+    // The passes' scratch is the thread's, kept between blurs up to a few megabytes: a shadow blurred
+    // again and again (each new cue's) then neither maps nor clears fresh memory each time.
+    thread_local std::vector<std::uint8_t> t_boxBlurScratch;
+    std::vector<std::uint8_t>& tmp = t_boxBlurScratch;
+    tmp.resize(px.size());
+    struct Release {
+        std::vector<std::uint8_t>& scratch;
+        ~Release() {
+            if (scratch.capacity() > kBoxBlurKeptScratch)
+                std::vector<std::uint8_t>().swap(scratch);
+        }
+    } release{tmp};
+    if (radius > kBoxBlurLaneRadius) {
+        // Too wide for the lanes: a byte at a time.
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int y = 0; y < h; ++y)
+                for (int c = 0; c < 4; ++c) {
+                    const std::uint8_t* in = px.data() + std::size_t(y) * stride + std::size_t(c);
+                    std::uint8_t* out = tmp.data() + std::size_t(y) * stride + std::size_t(c);
+                    std::uint64_t sum = 0;
+                    for (int x = -radius; x <= radius; ++x)
+                        sum += in[std::size_t(std::clamp(x, 0, w - 1)) * 4];
+                    for (int x = 0; x < w; ++x) {
+                        out[std::size_t(x) * 4] = std::uint8_t(sum / window);
+                        sum += in[std::size_t(std::min(x + radius + 1, w - 1)) * 4];
+                        sum -= in[std::size_t(std::max(x - radius, 0)) * 4];
+                    }
+                }
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const auto at = [&](int y) {
+                        return tmp[std::size_t(y) * stride + std::size_t(x) * 4 + std::size_t(c)];
+                    };
+                    std::uint64_t sum = 0;
+                    for (int y = -radius; y <= radius; ++y)
+                        sum += at(std::clamp(y, 0, h - 1));
+                    for (int y = 0; y < h; ++y) {
+                        px[std::size_t(y) * stride + std::size_t(x) * 4 + std::size_t(c)] = std::uint8_t(sum / window);
+                        sum += at(std::min(y + radius + 1, h - 1));
+                        sum -= at(std::max(y - radius, 0));
+                    }
+                }
+        }
+        return;
+    }
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(w));
     for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y) // horizontal
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int x = -radius; x <= radius; ++x)
-                    sum += px[(std::size_t(y) * w + std::clamp(x, 0, w - 1)) * 4 + c];
-                for (int x = 0; x < w; ++x) {
-                    tmp[(std::size_t(y) * w + x) * 4 + c] = std::uint8_t(sum / window);
-                    sum += px[(std::size_t(y) * w + std::min(x + radius + 1, w - 1)) * 4 + c];
-                    sum -= px[(std::size_t(y) * w + std::max(x - radius, 0)) * 4 + c];
-                }
+        for (int y = 0; y < h; ++y) { // horizontal: px -> tmp
+            const std::uint8_t* in = px.data() + std::size_t(y) * stride;
+            std::uint8_t* out = tmp.data() + std::size_t(y) * stride;
+            std::uint64_t sum = 0;
+            for (int x = -radius; x <= radius; ++x)
+                sum += boxBlurLanes(in + std::size_t(std::clamp(x, 0, w - 1)) * 4);
+            for (int x = 0; x < w; ++x) {
+                boxBlurStore(out + std::size_t(x) * 4, sum, inverse);
+                sum += boxBlurLanes(in + std::size_t(std::min(x + radius + 1, w - 1)) * 4);
+                sum -= boxBlurLanes(in + std::size_t(std::max(x - radius, 0)) * 4);
             }
-        for (int x = 0; x < w; ++x) // vertical
-            for (int c = 0; c < 4; ++c) {
-                int sum = 0;
-                for (int y = -radius; y <= radius; ++y)
-                    sum += tmp[(std::size_t(std::clamp(y, 0, h - 1)) * w + x) * 4 + c];
-                for (int y = 0; y < h; ++y) {
-                    px[(std::size_t(y) * w + x) * 4 + c] = std::uint8_t(sum / window);
-                    sum += tmp[(std::size_t(std::min(y + radius + 1, h - 1)) * w + x) * 4 + c];
-                    sum -= tmp[(std::size_t(std::max(y - radius, 0)) * w + x) * 4 + c];
-                }
+        }
+        // vertical: tmp -> px, a row at a time
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = -radius; y <= radius; ++y) {
+            const std::uint8_t* row = tmp.data() + std::size_t(std::clamp(y, 0, h - 1)) * stride;
+            for (int x = 0; x < w; ++x)
+                sums[std::size_t(x)] += boxBlurLanes(row + std::size_t(x) * 4);
+        }
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* out = px.data() + std::size_t(y) * stride;
+            const std::uint8_t* add = tmp.data() + std::size_t(std::min(y + radius + 1, h - 1)) * stride;
+            const std::uint8_t* drop = tmp.data() + std::size_t(std::max(y - radius, 0)) * stride;
+            for (int x = 0; x < w; ++x) {
+                std::uint64_t& sum = sums[std::size_t(x)];
+                boxBlurStore(out + std::size_t(x) * 4, sum, inverse);
+                sum += boxBlurLanes(add + std::size_t(x) * 4);
+                sum -= boxBlurLanes(drop + std::size_t(x) * 4);
             }
+        }
     }
 }
 
@@ -89,10 +173,15 @@ BlurredShape blurShape(Size size, double blur, double scale, Color color,
     Canvas off(pw, ph, scale);
     off.translate(result.margin, result.margin);
     shape(off, color.withAlpha(1));
-    auto snapshot = off.makeImage();
-    if (!snapshot)
+    // The canvas's pixels read once, straight into the picture's own.
+    const std::uint8_t* drawn = off.pixels();
+    if (!drawn)
         return result;
-    std::vector<std::uint8_t> px(snapshot->pixels(), snapshot->pixels() + std::size_t(pw) * ph * 4);
+    const std::size_t rowBytes = std::size_t(pw) * 4;
+    std::vector<std::uint8_t> px(rowBytes * std::size_t(ph));
+    for (int y = 0; y < ph; ++y)
+        std::memcpy(px.data() + std::size_t(y) * rowBytes, drawn + std::size_t(y) * std::size_t(off.stride()),
+                    rowBytes);
     boxBlur(px, pw, ph, boxRadius);
     if (opacity < 1) {
         const int factor = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));

@@ -1,5 +1,8 @@
-// A zip archive through the extractor the templates, galleries and news use: unpacked on its own thread
-// into a destination folder, its completion awaited on the main run loop (bounded in wall time).
+// A zip archive through the extractor the templates, galleries and news use: its entries listed, checked
+// and unpacked into a destination folder, and its completion delivered on the main run loop. The
+// extraction runs here on the main thread rather than the app's thread of its own: a thread an input
+// costs the sanitizers' set-up and tear-down of its stacks, and at the app's low priority it waits
+// behind every other process of a busy machine; what it does with the bytes is the same.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,11 +23,11 @@ int corvoFuzzZip(const std::uint8_t* data, std::size_t size) {
     bool done = false;
     auto extract = Y4ExtractZip::initWithZIPPathWithDestPathWithCompletition(
         archive, folder + "/out", [&](const std::optional<pf::Error>&) { done = true; });
-    extract->startExtracting();
-    if (!pf::RunLoop::main().runUntil([&] { return done; }, 30))
-        __builtin_trap(); // an extraction that never ends is a fault of its own
+    extract->extractFileInBackground();
     while (pf::RunLoop::main().runOnce() > 0) {
     }
+    if (!done)
+        __builtin_trap(); // an extraction that does not report its end is a fault of its own
     extract.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -117,19 +120,47 @@ std::size_t mediaGalleryHelperContentMaxBytes() {
 
 } // namespace
 
-std::optional<nlohmann::json> Y4MediaGalleryHelper::cachedGalleryContent() {
+namespace {
+
+// The cached content as last parsed, with the text it was parsed from: the gallery's screens read its
+// settings one at a time, many times a screen, and each parse costs as much as the file while reading
+// the file costs little. Parsed again whenever the text differs (compared whole, not by the file's
+// times, which two quick writes can share).
+struct MediaGalleryHelperParsed {
+    std::mutex mutex;
+    std::optional<std::string> text;
+    std::shared_ptr<const nlohmann::json> content; // none: not a JSON object
+};
+
+std::shared_ptr<const nlohmann::json> mediaGalleryHelperContent() {
+    static MediaGalleryHelperParsed s_parsed;
     // No larger than the download it was saved from.
-    const auto text = pf::readFileText(getCachedGalleryJSON(), mediaGalleryHelperContentMaxBytes());
-    if (!text)
-        return std::nullopt;
-    auto json = pf::parseBoundedJson(*text, Y4JSONArrayExt::kMaxBytes, Y4JSONArrayExt::kMaxDepth);
-    if (!json || !json->is_object())
-        return std::nullopt;
-    return json;
+    auto text = pf::readFileText(Y4MediaGalleryHelper::getCachedGalleryJSON(), mediaGalleryHelperContentMaxBytes());
+    std::lock_guard lock(s_parsed.mutex);
+    if (!text) {
+        s_parsed.text.reset();
+        s_parsed.content.reset();
+        return nullptr;
+    }
+    if (s_parsed.text != text) {
+        auto json = pf::parseBoundedJson(*text, Y4JSONArrayExt::kMaxBytes, Y4JSONArrayExt::kMaxDepth);
+        s_parsed.content =
+            json && json->is_object() ? std::make_shared<const nlohmann::json>(std::move(*json)) : nullptr;
+        s_parsed.text = std::move(text);
+    }
+    return s_parsed.content;
+}
+
+} // namespace
+
+std::optional<nlohmann::json> Y4MediaGalleryHelper::cachedGalleryContent() {
+    if (const auto content = mediaGalleryHelperContent())
+        return *content;
+    return std::nullopt;
 }
 
 long Y4MediaGalleryHelper::gallerySettingInteger(const std::string& key) {
-    const auto content = cachedGalleryContent();
+    const auto content = mediaGalleryHelperContent();
     if (!content)
         return 0;
     const auto settings = content->find("settings");
@@ -142,7 +173,7 @@ long Y4MediaGalleryHelper::gallerySettingInteger(const std::string& key) {
 }
 
 bool Y4MediaGalleryHelper::gallerySettingFlag(const std::string& key) {
-    const auto content = cachedGalleryContent();
+    const auto content = mediaGalleryHelperContent();
     if (!content)
         return false;
     const auto settings = content->find("settings");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -353,6 +354,50 @@ TEST_F(CanvasTest, PixelsInsideAreTheWholeDevicePixels) {
     EXPECT_EQ(canvas.pixelsInside(Rect(0, 0, 0.2, 10)), std::nullopt) << "no whole pixel";
     canvas.rotate(0.3);
     EXPECT_EQ(canvas.pixelsInside(Rect(0, 0, 10, 10)), std::nullopt) << "not upright";
+}
+
+// The box blur reads rows in memory order, a pixel at a time: each pass is still a box over the pixel's
+// row, then over its column, with edge pixels repeated outwards. Compared with that box computed plainly,
+// on noise, for radii below and past the picture's sides, and one too wide for a pixel at a time.
+TEST_F(CanvasTest, BoxBlurIsThreeBoxPassesWithRepeatedEdges) {
+    const auto plain = [](std::vector<std::uint8_t> px, int w, int h, int radius) {
+        const auto at = [&](const std::vector<std::uint8_t>& p, int x, int y, int c) {
+            return int(
+                p[(std::size_t(std::clamp(y, 0, h - 1)) * std::size_t(w) + std::size_t(std::clamp(x, 0, w - 1))) * 4 +
+                  std::size_t(c)]);
+        };
+        for (int pass = 0; pass < 3; ++pass) {
+            std::vector<std::uint8_t> rows(px.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        int sum = 0;
+                        for (int d = -radius; d <= radius; ++d)
+                            sum += at(px, x + d, y, c);
+                        rows[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(c)] =
+                            std::uint8_t(sum / (2 * radius + 1));
+                    }
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 4; ++c) {
+                        int sum = 0;
+                        for (int d = -radius; d <= radius; ++d)
+                            sum += at(rows, x, y + d, c);
+                        px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + std::size_t(c)] =
+                            std::uint8_t(sum / (2 * radius + 1));
+                    }
+        }
+        return px;
+    };
+    std::uint32_t seed = 12345;
+    for (const auto& [w, h, radius] : {std::array<int, 3>{13, 7, 2}, {5, 9, 6}, {1, 1, 3}, {20, 3, 1}, {6, 4, 130}}) {
+        std::vector<std::uint8_t> noise(std::size_t(w) * std::size_t(h) * 4);
+        for (auto& byte : noise)
+            byte = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        std::vector<std::uint8_t> blurred = noise;
+        pf::boxBlur(blurred, w, h, radius);
+        EXPECT_EQ(blurred, plain(noise, w, h, radius)) << w << "x" << h << " radius " << radius;
+    }
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include <unzip.h>
 #include <zip.h>
@@ -49,6 +53,88 @@ bool isEmptyArchive(const std::string& path) {
     return std::ftell(f.get()) == 22 + commentLength;
 }
 
+// The archive as the unpacker reads it: through a window of the file filled with pread. Its directory
+// is read a field at a time between seeks, and stdio drops its buffer at every seek (a system call for
+// each seek and each read after it); and a read past the file's end, which a damaged entry's extra
+// fields make thousands of, two bytes at a time, costs no system call at all.
+struct ZipArchiveFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    std::vector<unsigned char> window;
+    std::uint64_t windowStart = 0;
+    std::size_t windowLength = 0;
+    int error = 0;
+};
+
+constexpr std::size_t kZipArchiveWindow = 64 * 1024;
+
+voidpf ZCALLBACK zipArchiveOpen(voidpf, const void* filename, int mode) {
+    if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    auto file = std::make_unique<ZipArchiveFile>();
+    file->fd = pf::openFileForReading(static_cast<const char*>(filename), SIZE_MAX, nullptr, &file->size);
+    return file->fd < 0 ? nullptr : file.release();
+}
+
+uLong ZCALLBACK zipArchiveRead(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto& file = *static_cast<ZipArchiveFile*>(stream);
+    auto* out = static_cast<unsigned char*>(buffer);
+    uLong done = 0;
+    while (done < size && file.position < file.size) {
+        if (file.position >= file.windowStart && file.position - file.windowStart < file.windowLength) {
+            const std::size_t offset = std::size_t(file.position - file.windowStart);
+            const std::size_t n = std::min<std::size_t>(size - done, file.windowLength - offset);
+            std::memcpy(out + done, file.window.data() + offset, n);
+            done += uLong(n);
+            file.position += n;
+            continue;
+        }
+        file.window.resize(kZipArchiveWindow);
+        ssize_t n;
+        do
+            n = ::pread(file.fd, file.window.data(), file.window.size(), off_t(file.position));
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            if (n < 0)
+                file.error = errno;
+            file.windowLength = 0;
+            break;
+        }
+        file.windowStart = file.position;
+        file.windowLength = std::size_t(n);
+    }
+    return done;
+}
+
+ZPOS64_T ZCALLBACK zipArchiveTell(voidpf, voidpf stream) {
+    return static_cast<ZipArchiveFile*>(stream)->position;
+}
+
+long ZCALLBACK zipArchiveSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto& file = *static_cast<ZipArchiveFile*>(stream);
+    const std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                               : origin == ZLIB_FILEFUNC_SEEK_CUR ? file.position
+                               : origin == ZLIB_FILEFUNC_SEEK_END ? file.size
+                                                                  : UINT64_MAX;
+    const std::uint64_t limit = std::uint64_t(std::numeric_limits<off_t>::max());
+    if (base > limit || offset > limit - base)
+        return -1;
+    file.position = base + offset;
+    return 0;
+}
+
+int ZCALLBACK zipArchiveClose(voidpf, voidpf stream) {
+    auto* file = static_cast<ZipArchiveFile*>(stream);
+    const int result = ::close(file->fd);
+    delete file;
+    return result;
+}
+
+int ZCALLBACK zipArchiveError(voidpf, voidpf stream) {
+    return static_cast<ZipArchiveFile*>(stream)->error;
+}
+
 [[noreturn]] void fail(const std::string& what, int code) {
     throw Y4ZipArchiveException(what + " (" + std::to_string(code) + ")");
 }
@@ -69,7 +155,14 @@ void Y4ZipArchiveReader::openArchive(const std::string& path) {
         ::close(fd);
     else
         throw Y4ZipArchiveException("cannot open archive " + path + ": " + problem);
-    m_file = unzOpen64(path.c_str());
+    zlib_filefunc64_def files{};
+    files.zopen64_file = &zipArchiveOpen;
+    files.zread_file = &zipArchiveRead;
+    files.ztell64_file = &zipArchiveTell;
+    files.zseek64_file = &zipArchiveSeek;
+    files.zclose_file = &zipArchiveClose;
+    files.zerror_file = &zipArchiveError;
+    m_file = unzOpen2_64(path.c_str(), &files);
     m_emptyArchive = !m_file && isEmptyArchive(path);
     if (!m_file && !m_emptyArchive)
         throw Y4ZipArchiveException("cannot open archive " + path);

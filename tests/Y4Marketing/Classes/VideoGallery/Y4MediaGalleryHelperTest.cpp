@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "GalleryServerTestEnv.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Y4Marketing/Classes/Utils/Y4FileLib.h"
 #include "support/HostileAnswers.h"
@@ -265,6 +270,32 @@ TEST_F(Y4MediaGalleryHelperTest, VersionOfAContainerUrl) {
     };
     for (const auto& [url, version] : cases)
         EXPECT_EQ(Y4MediaGalleryHelper::getVersionFromUrl(url), version) << url.value_or("(none)");
+}
+
+// The content is parsed once while its text stays the same, and read anew whatever the file's times
+// say: a rewrite to the same length at once, or in place, is read; a file gone or damaged reads as none.
+TEST_F(Y4MediaGalleryHelperTest, SettingsFollowEveryRewriteOfTheContent) {
+    const std::string path = Y4MediaGalleryHelper::getCachedGalleryJSON();
+    pf::createDirectories(pf::deletingLastPathComponent(path));
+    const auto write = [&](const std::string& text, bool inPlace) {
+        if (inPlace) {
+            std::ofstream(path, std::ios::trunc) << text;
+            return true;
+        }
+        return pf::writeFileAtomically(path, text);
+    };
+    for (const bool inPlace : {false, true}) {
+        ASSERT_TRUE(write(R"({"settings":{"numVideosBetweenAds":4}})", inPlace));
+        EXPECT_EQ(Y4MediaGalleryHelper::gallerySettingInteger("numVideosBetweenAds"), 4);
+        EXPECT_EQ(Y4MediaGalleryHelper::gallerySettingInteger("numVideosBetweenAds"), 4);
+        ASSERT_TRUE(write(R"({"settings":{"numVideosBetweenAds":7}})", inPlace));
+        EXPECT_EQ(Y4MediaGalleryHelper::gallerySettingInteger("numVideosBetweenAds"), 7) << inPlace;
+        ASSERT_TRUE(write(R"({"settings":{"numVideosBetweenAds":7})", inPlace));
+        EXPECT_EQ(Y4MediaGalleryHelper::gallerySettingInteger("numVideosBetweenAds"), 0) << inPlace;
+        EXPECT_FALSE(Y4MediaGalleryHelper::cachedGalleryContent());
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(Y4MediaGalleryHelper::gallerySettingInteger("numVideosBetweenAds"), 0);
 }
 
 TEST_F(Y4MediaGalleryHelperTest, ButtonImpressionOncePerSession) {
