@@ -10,6 +10,7 @@
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryWebViewController.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "support/LogCapture.h"
 
 using pf::WebNavigationType;
 
@@ -104,17 +105,18 @@ TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternStopsBeingSearchedOnceIts
             return std::chrono::nanoseconds(std::chrono::milliseconds(5) * (clockReads / 2));
         });
         open();
-        std::vector<std::string> warnings;
         pf::Log::resetOnceKeys();
-        pf::Log::setSink([&](pf::LogLevel level, const std::string& m) {
-            if (level == pf::LogLevel::Warning)
-                warnings.push_back(m);
-        });
-        m_grid->setVideoGalleryBlackListRegEx(std::string("(a|aa)+(?!)"));
-        const std::string frame = "https://gallery.example/frame/" + std::string(std::size_t(c.letters), 'a');
-        for (int i = 0; i < 200; ++i)
-            EXPECT_TRUE(navigate(frame)) << i;
-        pf::Log::setSink({});
+        std::vector<std::string> warnings;
+        {
+            corvo::test::LogCapture log;
+            m_grid->setVideoGalleryBlackListRegEx(std::string("(a|aa)+(?!)"));
+            const std::string frame = "https://gallery.example/frame/" + std::string(std::size_t(c.letters), 'a');
+            for (int i = 0; i < 200; ++i)
+                EXPECT_TRUE(navigate(frame)) << i;
+            for (const auto& [level, m] : log.lines())
+                if (level == pf::LogLevel::Warning)
+                    warnings.push_back(m);
+        }
         EXPECT_EQ(clockReads / 2, c.searches) << c.letters;
         ASSERT_EQ(warnings.size(), 1u) << c.letters;
         EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
