@@ -230,6 +230,7 @@ run_drop_unpacked_at_end() {
 # anyone else could write says where it listens. `run_host` is then its host:port. The backend ends
 # with the run.
 run_backend_pids=
+run_backend_seconds=20
 run_backend() {
     run_output=$1
     shift
@@ -268,18 +269,17 @@ run_backend() {
     fi
 }
 # run_backend_watch PID: the wait for a backend's port has a bound: one that neither says it nor
-# ends within 20 s is ended, which closes the descriptor the wait reads. The watch is given on the
-# pipe ("watch PID") and ended once the wait is over; its output goes nowhere, so it holds no pipe.
+# ends within run_backend_seconds (20) is ended, which closes the descriptor the wait reads. The
+# watch's sleep is given on the pipe ("watch PID") and ended once the wait is over, which ends the
+# watch with no trap (a shell may miss a signal that comes as it begins to wait); neither then holds
+# the pipe.
 run_backend_watch() {
     (
-        run_watch_sleep=
-        trap '[ -z "$run_watch_sleep" ] || kill "$run_watch_sleep" 2>/dev/null; exit 0' TERM
-        sleep 20 &
-        run_watch_sleep=$!
-        wait "$run_watch_sleep" || exit 0
-        kill "$1" 2>/dev/null
-    ) </dev/null >/dev/null 2>&1 &
-    echo "watch $!"
+        sleep "$run_backend_seconds" 3>&- &
+        echo "watch $!" >&3
+        exec 3>&-
+        wait "$!" && kill "$1" 2>/dev/null
+    ) </dev/null 3>&1 >/dev/null 2>&1 &
 }
 # Ends the watch of the last backend's start, if its wait was bounded by one.
 run_end_watch() {

@@ -1035,8 +1035,9 @@ TEST_F(CorvoProgramTest, AnInterruptDuringTheVideosExportEndsAtOnce) {
     // Called off, the export removes its unfinished file before the exit goes on; one left running would
     // have held the exit for the queues' 5 s and then been left behind with its file. An exit that took that
     // long says nothing either way: a machine busy enough may not give the called-off export its turn.
-    if (took < 5.0)
+    if (took < 5.0) {
         EXPECT_FALSE(corvoProgramFs::exists(video)) << "the export was not called off\n" << said;
+    }
     // A generous bound for a loaded machine (and a slow build).
     EXPECT_LT(took, 2.5 * corvo::test::kSlowBuildFactor) << said;
 }

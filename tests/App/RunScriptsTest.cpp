@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -971,6 +972,46 @@ TEST_F(RunScriptsTest, EachLocalBackendGivesItsPortOnADescriptor) {
         ::kill(pid, SIGTERM);
         EXPECT_EQ(pf::readFileText(err).value_or("?"), "");
     }
+}
+
+// The wait for a backend's port is bounded by a watch that ends with the wait: a backend that says its
+// port leaves no watch behind, however soon it says it, and one that never says it is ended at the bound.
+TEST_F(RunScriptsTest, TheWaitForABackendsPortIsBoundedAndItsWatchEndsWithIt) {
+    const std::string bin = standIns({{"quick", "echo 127.0.0.1:9 >&3\n"}, {"never", "exec sleep 600\n"}});
+    const std::string script = home() + "/backends";
+    std::ofstream(script) << "#!/bin/sh\nset -eu\nname=backends\nroot='" << corvo::test::sourcePath("")
+                          << "'\n. \"$root/scripts/run-lib.sh\"\nrun_backend_seconds=600\n"
+                          << "for n in $(seq 100); do run_backend /dev/null '" << bin << "/quick'; done\n"
+                          << "echo \"$run_host\"\nrun_backend_seconds=1\nrun_backend /dev/null '" << bin
+                          << "/never'\necho not ended\n";
+    runScriptsFs::permissions(script, runScriptsFs::perms::owner_all);
+    const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+    const pid_t pid = corvo::test::spawnAsTerminalJob({script}, {}, out, err, true);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::poll(nullptr, 0, 20);
+    if (ended != pid) {
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "the wait for a backend that never says its port did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(pf::readFileText(out).value_or(""), "127.0.0.1:9\n");
+    EXPECT_EQ(pf::readFileText(err).value_or(""), "backends: the local backend did not start\n");
+    // A watch that missed its end would sleep on in the script's group.
+    std::vector<std::string> left;
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        left.clear();
+        for (const auto& p : corvo::test::runningProcesses())
+            if (p.group == pid && p.state != 'Z')
+                left.push_back(p.name + " (" + std::to_string(p.pid) + ")");
+    } while (!left.empty() && std::chrono::steady_clock::now() < settled && ::poll(nullptr, 0, 50) == 0);
+    ::kill(-pid, SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " left running, the first " << left.front();
 }
 
 // readme-check reads the README's blocks, then those of each docs/ page in the order the README first
