@@ -238,16 +238,27 @@ run_backend() {
     [ -n "${run_backend_started:-}" ] || run_on_end 'run_end_backends'
     run_backend_started=1
     run_backend_pids="$run_backend_pids ${run_said:-}"
-    # The backend's pid and its port, both on the pipe, each a line of its own.
+    # The backend's pid, its watch's and its port, on the pipe, each a line of its own. The reading
+    # shell is sheltered: one ended by an interrupt would leave the wait with only part of what was
+    # said, and the trap with a backend and a watch it cannot name. The backend and the watch answer
+    # TERM and HUP as any program does.
     if [ "$run_output" = /dev/null ]; then
         run_said=$(
-            "$@" --port-fd 3 3>&1 >/dev/null </dev/null &
+            trap '' HUP INT TERM
+            (
+                trap - HUP TERM
+                exec "$@" --port-fd 3 3>&1 >/dev/null </dev/null
+            ) &
             echo "pid $!"
             run_backend_watch "$!"
         )
     else
         run_said=$(
-            "$@" --port-fd 3 3>&1 >"$run_output" 2>&1 </dev/null &
+            trap '' HUP INT TERM
+            (
+                trap - HUP TERM
+                exec "$@" --port-fd 3 3>&1 >"$run_output" 2>&1 </dev/null
+            ) &
             echo "pid $!"
             run_backend_watch "$!"
         )
@@ -275,6 +286,7 @@ run_backend() {
 # the pipe.
 run_backend_watch() {
     (
+        trap - HUP TERM
         sleep "$run_backend_seconds" 3>&- &
         echo "watch $!" >&3
         exec 3>&-

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,22 +59,14 @@ DemoScriptRun demoScriptsRun(const std::string& script, const std::vector<std::s
     if (pid < 0)
         return run;
     // Not a group leader, setsid makes the session in place: its id is the pid.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        poll(nullptr, 0, 50);
-    if (ended == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    const std::optional<int> status = corvo::test::waitForChild(pid, std::chrono::seconds(60));
+    if (status && WIFEXITED(*status))
+        run.status = WEXITSTATUS(*status);
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!(run.left = demoScriptsSessionProcesses(pid)).empty() && std::chrono::steady_clock::now() < settled)
         poll(nullptr, 0, 50);
     for (const auto& [left, name] : run.left)
         ::kill(left, SIGKILL);
-    if (ended != pid) {
-        ::kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
     run.said = pf::readFileText(said).value_or("");
     return run;
 }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -988,28 +989,13 @@ TEST_F(RunScriptsTest, TheWaitForABackendsPortIsBoundedAndItsWatchEndsWithIt) {
     const std::string out = home() + "/out.txt", err = home() + "/err.txt";
     const pid_t pid = corvo::test::spawnAsTerminalJob({script}, {}, out, err, true);
     ASSERT_GT(pid, 0);
-    int status = 0;
-    pid_t ended = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        ::poll(nullptr, 0, 20);
-    if (ended != pid) {
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        FAIL() << "the wait for a backend that never says its port did not end";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::optional<int> status = corvo::test::waitForChild(pid, std::chrono::minutes(2));
+    ASSERT_TRUE(status) << "the wait for a backend that never says its port did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
     EXPECT_EQ(pf::readFileText(out).value_or(""), "127.0.0.1:9\n");
     EXPECT_EQ(pf::readFileText(err).value_or(""), "backends: the local backend did not start\n");
     // A watch that missed its end would sleep on in the script's group.
-    std::vector<std::string> left;
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    do {
-        left.clear();
-        for (const auto& p : corvo::test::runningProcesses())
-            if (p.group == pid && p.state != 'Z')
-                left.push_back(p.name + " (" + std::to_string(p.pid) + ")");
-    } while (!left.empty() && std::chrono::steady_clock::now() < settled && ::poll(nullptr, 0, 50) == 0);
+    const std::vector<std::string> left = corvo::test::leftInGroup(pid, std::chrono::seconds(10));
     ::kill(-pid, SIGKILL);
     EXPECT_TRUE(left.empty()) << left.size() << " left running, the first " << left.front();
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,27 +108,10 @@ protected:
         const pid_t pid = corvo::test::spawnAsTerminalJob(argv, env, said, said, true);
         if (pid < 0)
             return run;
-        int status = 0;
-        pid_t ended = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            ::poll(nullptr, 0, 20);
-        if (ended != pid) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        } else if (WIFEXITED(status)) {
-            run.status = WEXITSTATUS(status);
-        }
-        const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            run.left.clear();
-            for (const auto& p : corvo::test::runningProcesses())
-                if (p.group == pid && p.state != 'Z')
-                    run.left.push_back(p.name + " (" + std::to_string(p.pid) + ")");
-            if (run.left.empty() || std::chrono::steady_clock::now() >= settled)
-                break;
-            ::poll(nullptr, 0, 50);
-        }
+        const std::optional<int> status = corvo::test::waitForChild(pid, std::chrono::minutes(2));
+        if (status && WIFEXITED(*status))
+            run.status = WEXITSTATUS(*status);
+        run.left = corvo::test::leftInGroup(pid, std::chrono::seconds(10));
         ::kill(-pid, SIGKILL);
         run.said = pf::readFileText(said).value_or("");
         run.fired = pf::readFileText(sweep + "/fired").value_or("");

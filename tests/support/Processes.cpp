@@ -1,8 +1,11 @@
 #include "support/Processes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -95,6 +98,32 @@ pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::s
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return spawned == 0 ? pid : -1;
+}
+
+std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::poll(nullptr, 0, 20);
+    if (ended == pid)
+        return status;
+    ::kill(::getpgid(pid) == pid ? -pid : pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+std::vector<std::string> leftInGroup(pid_t group, std::chrono::milliseconds settle) {
+    const auto deadline = std::chrono::steady_clock::now() + settle;
+    for (;;) {
+        std::vector<std::string> left;
+        for (const auto& p : runningProcesses())
+            if (p.group == group && p.state != 'Z')
+                left.push_back(p.name + " (" + std::to_string(p.pid) + ")");
+        if (left.empty() || std::chrono::steady_clock::now() >= deadline)
+            return left;
+        ::poll(nullptr, 0, 50);
+    }
 }
 
 } // namespace corvo::test

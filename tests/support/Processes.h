@@ -3,6 +3,8 @@
 // environment arrays posix_spawn takes, and the processes running, as /proc shows them.
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,13 @@ std::vector<RunningProcess> runningProcesses();
 // group of its own, so that a child's "kill -INT 0" plays the terminal's Ctrl-C. The pid, or -1.
 pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& out,
                          const std::string& err, bool ownGroup);
+
+// Waits for the child `pid` to end, `bound` at most, and reaps it: its wait status, or nothing when it
+// did not end in time (it is then killed, with its group when it leads one).
+std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds bound);
+
+// What of the process group `group` is still running ("name (pid)") once its members ended, or once
+// `settle` has passed.
+std::vector<std::string> leftInGroup(pid_t group, std::chrono::milliseconds settle);
 
 } // namespace corvo::test

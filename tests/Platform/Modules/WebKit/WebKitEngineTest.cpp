@@ -155,17 +155,9 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             return run;
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() - began < std::chrono::seconds(90))
-            poll(nullptr, 0, 20);
-        if (ended != pid) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        } else if (WIFEXITED(status)) {
-            run.status = WEXITSTATUS(status);
-        }
+        const std::optional<int> status = corvo::test::waitForChild(pid, std::chrono::seconds(90));
+        if (status && WIFEXITED(*status))
+            run.status = WEXITSTATUS(*status);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         run.out = pf::readFileText(out).value_or("");
         run.err = pf::readFileText(err).value_or("");
