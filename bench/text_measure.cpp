@@ -165,4 +165,24 @@ void BM_LabelDrawFresh(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelDrawFresh)->RangeMultiplier(4)->Range(64, 1024)->Unit(benchmark::kMicrosecond);
 
+// A subtitle cue with its blurred shadow, a new cue each frame, in the phone player's label box:
+// the shadow's blur is most of what a new cue costs to draw.
+void BM_ShadowedCueDrawFresh(benchmark::State& state) {
+    auto label = pf::View::make<pf::Label>(pf::Rect(0, 0, 450, 40));
+    label->setNumberOfLines(0);
+    label->setFont(pf::Font::boldSystemFont(15));
+    label->setTextAlignment(pf::TextAlignment::Center);
+    label->setShadowColor(pf::Color::black(0.9));
+    label->setShadowOffset(pf::Size(6, 6));
+    label->setShadowBlur(4);
+    pf::Canvas canvas(480, 320);
+    const auto texts = variants(std::string(std::size_t(state.range(0)), 'a'));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        label->setText(texts[++i % texts.size()]);
+        label->drawHierarchy(canvas);
+    }
+}
+BENCHMARK(BM_ShadowedCueDrawFresh)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMicrosecond);
+
 } // namespace

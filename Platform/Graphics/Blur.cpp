@@ -156,6 +156,33 @@ std::optional<Rect> blurInkedBox(const std::vector<std::uint8_t>& px, int w, int
         return Rect(0, 0, 0, 0);
     return Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
+// Blurs only the drawn ink and the three radii the passes reach around it: what lies further out is
+// clear before and after, so a short cue in a subtitle's wide box costs its own size, not the box's.
+// The part's edges are clear through every pass, so repeating them outwards gives the whole picture's
+// pixels exactly.
+void blurAroundInk(std::vector<std::uint8_t>& px, int w, int h, int radius) {
+    const std::optional<Rect> ink = blurInkedBox(px, w, h);
+    if (radius <= 0 || !ink || ink->width() <= 0)
+        return;
+    const int reach = 3 * radius;
+    const int x0 = std::max(0, int(ink->x()) - reach), y0 = std::max(0, int(ink->y()) - reach);
+    const int x1 = std::min(w, int(ink->maxX()) + reach), y1 = std::min(h, int(ink->maxY()) + reach);
+    if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) {
+        boxBlur(px, w, h, radius);
+        return;
+    }
+    const std::size_t rowBytes = std::size_t(w) * 4, partRowBytes = std::size_t(x1 - x0) * 4;
+    std::vector<std::uint8_t> part;
+    part.reserve(partRowBytes * std::size_t(y1 - y0));
+    for (int y = y0; y < y1; ++y) {
+        const std::uint8_t* row = px.data() + std::size_t(y) * rowBytes + std::size_t(x0) * 4;
+        part.insert(part.end(), row, row + partRowBytes);
+    }
+    boxBlur(part, x1 - x0, y1 - y0, radius);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(px.data() + std::size_t(y) * rowBytes + std::size_t(x0) * 4,
+                    part.data() + std::size_t(y - y0) * partRowBytes, partRowBytes);
+}
 } // namespace
 
 BlurredShape blurShape(Size size, double blur, double scale, Color color,
@@ -178,11 +205,13 @@ BlurredShape blurShape(Size size, double blur, double scale, Color color,
     if (!drawn)
         return result;
     const std::size_t rowBytes = std::size_t(pw) * 4;
-    std::vector<std::uint8_t> px(rowBytes * std::size_t(ph));
-    for (int y = 0; y < ph; ++y)
-        std::memcpy(px.data() + std::size_t(y) * rowBytes, drawn + std::size_t(y) * std::size_t(off.stride()),
-                    rowBytes);
-    boxBlur(px, pw, ph, boxRadius);
+    std::vector<std::uint8_t> px;
+    px.reserve(rowBytes * std::size_t(ph));
+    for (int y = 0; y < ph; ++y) {
+        const std::uint8_t* row = drawn + std::size_t(y) * std::size_t(off.stride());
+        px.insert(px.end(), row, row + rowBytes);
+    }
+    blurAroundInk(px, pw, ph, boxRadius);
     if (opacity < 1) {
         const int factor = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
         for (auto& byte : px) // premultiplied: every byte scales alike

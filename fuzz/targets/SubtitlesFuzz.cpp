@@ -51,7 +51,8 @@ int corvoFuzzSubtitles(const std::uint8_t* data, std::size_t size) {
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
     if (auto label = player->subtitleLabel(); label && !starts.empty()) {
-        pf::Canvas canvas(480, 320);
+        // One screen for every input, as the app draws each frame into the same one.
+        static pf::Canvas canvas(480, 320);
         for (const double start : starts) {
             player->showSubtitleAt(start);
             label->drawHierarchy(canvas);

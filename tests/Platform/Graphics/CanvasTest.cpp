@@ -400,4 +400,30 @@ TEST_F(CanvasTest, BoxBlurIsThreeBoxPassesWithRepeatedEdges) {
     }
 }
 
+// A shape is blurred only around its ink, with the pixels a blur of its whole box gives: a small mark
+// in a wide box, one at its edge, one at each corner, at two scales and radii.
+TEST_F(CanvasTest, AShapeIsBlurredAroundItsInkAsItsWholeBoxWouldBe) {
+    const pf::Size box{300, 60};
+    for (const double scale : {1.0, 2.0})
+        for (const double blur : {4.0, 9.0})
+            for (const Rect& mark : {Rect(140, 25, 10, 8), Rect(0, 20, 6, 6), Rect(0, 0, 3, 3), Rect(297, 57, 3, 3),
+                                     Rect(0, 0, 300, 60)}) {
+                const auto paint = [&](Canvas& off, Color c) { off.fillRect(mark, c); };
+                const auto shape = pf::blurShape(box, blur, scale, Color::rgb(10, 20, 200), paint);
+                ASSERT_TRUE(shape.image);
+                const int w = shape.image->pixelWidth(), h = shape.image->pixelHeight();
+                Canvas whole(w, h, scale);
+                whole.translate(shape.margin, shape.margin);
+                paint(whole, Color::rgb(10, 20, 200));
+                std::vector<std::uint8_t> expected;
+                for (int y = 0; y < h; ++y)
+                    expected.insert(expected.end(), whole.pixels() + std::size_t(y) * std::size_t(whole.stride()),
+                                    whole.pixels() + std::size_t(y) * std::size_t(whole.stride()) + std::size_t(w) * 4);
+                pf::boxBlur(expected, w, h, int(std::lround(blur / 2 * scale)));
+                EXPECT_EQ(std::vector<std::uint8_t>(shape.image->pixels(), shape.image->pixels() + expected.size()),
+                          expected)
+                    << "scale " << scale << " blur " << blur << " mark at " << mark.x() << "," << mark.y();
+            }
+}
+
 } // namespace
