@@ -139,12 +139,14 @@ void BlurredShape::drawExcept(Canvas& canvas, const Rect& box, double alpha, con
 }
 
 namespace {
-// The smallest pixel box holding every pixel with any ink (empty for a picture with none).
-std::optional<Rect> blurInkedBox(const std::vector<std::uint8_t>& px, int w, int h) {
-    int x0 = w, y0 = h, x1 = -1, y1 = -1;
-    for (int y = 0; y < h; ++y) {
+// The smallest pixel box holding every pixel with any ink within `within` (whole pixels of a picture
+// `w` wide), empty for none.
+Rect blurInkedBox(const std::vector<std::uint8_t>& px, int w, const Rect& within) {
+    const int wx0 = int(within.x()), wy0 = int(within.y()), wx1 = int(within.maxX()), wy1 = int(within.maxY());
+    int x0 = wx1, y0 = wy1, x1 = -1, y1 = -1;
+    for (int y = wy0; y < wy1; ++y) {
         const std::uint32_t* row = reinterpret_cast<const std::uint32_t*>(px.data() + std::size_t(y) * w * 4);
-        for (int x = 0; x < w; ++x)
+        for (int x = wx0; x < wx1; ++x)
             if (row[x]) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
@@ -159,17 +161,17 @@ std::optional<Rect> blurInkedBox(const std::vector<std::uint8_t>& px, int w, int
 // Blurs only the drawn ink and the three radii the passes reach around it: what lies further out is
 // clear before and after, so a short cue in a subtitle's wide box costs its own size, not the box's.
 // The part's edges are clear through every pass, so repeating them outwards gives the whole picture's
-// pixels exactly.
-void blurAroundInk(std::vector<std::uint8_t>& px, int w, int h, int radius) {
-    const std::optional<Rect> ink = blurInkedBox(px, w, h);
-    if (radius <= 0 || !ink || ink->width() <= 0)
-        return;
+// pixels exactly. Returns the part, outside which the picture stays clear.
+Rect blurAroundInk(std::vector<std::uint8_t>& px, int w, int h, int radius) {
+    const Rect ink = blurInkedBox(px, w, Rect(0, 0, w, h));
+    if (radius <= 0 || ink.width() <= 0)
+        return ink;
     const int reach = 3 * radius;
-    const int x0 = std::max(0, int(ink->x()) - reach), y0 = std::max(0, int(ink->y()) - reach);
-    const int x1 = std::min(w, int(ink->maxX()) + reach), y1 = std::min(h, int(ink->maxY()) + reach);
+    const int x0 = std::max(0, int(ink.x()) - reach), y0 = std::max(0, int(ink.y()) - reach);
+    const int x1 = std::min(w, int(ink.maxX()) + reach), y1 = std::min(h, int(ink.maxY()) + reach);
     if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) {
         boxBlur(px, w, h, radius);
-        return;
+        return Rect(0, 0, w, h);
     }
     const std::size_t rowBytes = std::size_t(w) * 4, partRowBytes = std::size_t(x1 - x0) * 4;
     std::vector<std::uint8_t> part;
@@ -182,6 +184,7 @@ void blurAroundInk(std::vector<std::uint8_t>& px, int w, int h, int radius) {
     for (int y = y0; y < y1; ++y)
         std::memcpy(px.data() + std::size_t(y) * rowBytes + std::size_t(x0) * 4,
                     part.data() + std::size_t(y - y0) * partRowBytes, partRowBytes);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
 }
 } // namespace
 
@@ -211,13 +214,13 @@ BlurredShape blurShape(Size size, double blur, double scale, Color color,
         const std::uint8_t* row = drawn + std::size_t(y) * std::size_t(off.stride());
         px.insert(px.end(), row, row + rowBytes);
     }
-    blurAroundInk(px, pw, ph, boxRadius);
+    const Rect blurred = blurAroundInk(px, pw, ph, boxRadius);
     if (opacity < 1) {
         const int factor = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
         for (auto& byte : px) // premultiplied: every byte scales alike
             byte = std::uint8_t((byte * factor + 127) / 255);
     }
-    result.inked = blurInkedBox(px, pw, ph);
+    result.inked = blurInkedBox(px, pw, blurred);
     result.image = Image::fromPixels(pw, ph, std::move(px), scale);
     return result;
 }
