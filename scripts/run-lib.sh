@@ -8,7 +8,7 @@
 # terminal sends reaches the script's whole process group, so it also ends whatever program the script
 # waits for, and the shell answers it once that program has ended. What a run made is given back in a
 # shelter (run_sheltered) that no further signal cuts: a second Ctrl-C, or a SIGTERM right after the
-# first, is noted and the clean-up goes on.
+# first, is ignored (or, at a run's normal end, noted) and the clean-up goes on.
 build=${CORVO_BUILD_DIR:-$root/build}
 
 # The clean-up steps, the last added first; each runs once, whatever ends the run. A step must do no
@@ -79,13 +79,15 @@ run_traps() {
 run_at_exit() {
     run_exit_status=$?
     # A signal during this clean-up is answered once it is done: the run then ends as an interrupted
-    # one, so the steps run again as for one (they do no harm when run again).
+    # one, so the steps run again as for one (they do no harm when run again), with further signals
+    # ignored as in run_interrupted.
     run_signal=
     run_note_interrupts
     run_again=$run_steps
     run_clean_up
     if [ -n "$run_signal" ]; then
         run_exit_status=$run_signal
+        trap '' HUP INT TERM
         run_steps=$run_again
         run_clean_up
         run_say_interrupted "$run_signal"
@@ -98,7 +100,10 @@ run_interrupted() {
     trap - EXIT
     run_exit_status=$1
     run_signal=$1
-    run_note_interrupts
+    # Further signals are ignored, not noted: a trap run within this one would leave $? at this
+    # trap's starting status (dash), so a shelter the signal ended before its first line would pass
+    # for one that ran its steps. Ignored here, they are ignored by each shelter from its start.
+    trap '' HUP INT TERM
     run_clean_up
     run_say_interrupted "$1"
     exit "$1"

@@ -1,5 +1,6 @@
 #include "Platform/Audio/AudioFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -64,10 +65,14 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
         return statusForReaderError(reader);
     outRate = reader.sampleRate();
     outChannels = reader.channels();
-    std::int16_t block[8192];
-    const std::int64_t framesPerBlock = std::int64_t(sizeof block / sizeof block[0]) / outChannels;
+    // Read straight onto the end of the samples: no block to copy them from.
+    const std::int64_t framesPerBlock = 8192 / outChannels;
+    const std::size_t blockSamples = std::size_t(framesPerBlock) * outChannels;
     for (;;) {
-        const std::int64_t got = reader.read(block, framesPerBlock);
+        const std::size_t kept = samples.size();
+        samples.resize(kept + blockSamples);
+        const std::int64_t got = reader.read(samples.data() + kept, framesPerBlock);
+        samples.resize(kept + std::size_t(std::max<std::int64_t>(got, 0)) * outChannels);
         if (got < 0) {
             // A damaged tail: keep what was decoded, refuse a file that gave nothing.
             if (samples.empty())
@@ -76,9 +81,8 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
         }
         if (got == 0)
             break;
-        if (samples.size() + std::size_t(got) * outChannels > kMaxSamples)
+        if (samples.size() > kMaxSamples)
             return kAudioFileUnspecifiedError;
-        samples.insert(samples.end(), block, block + got * outChannels);
     }
     return kAudioNoError;
 }

@@ -111,6 +111,7 @@ struct FFmpegAudioReader::Impl {
     std::size_t readyOffset = 0;
     bool demuxerDone = false;
     bool decoderDone = false;
+    bool holding = false; // the last step filled its room: the resampler may have more
     bool finished = false;
 
     ~Impl() {
@@ -121,24 +122,30 @@ struct FFmpegAudioReader::Impl {
         av_frame_free(&frame);
     }
 
-    // Converts a decoded frame (or, with null, what the resampler still holds) onto the ready list.
-    int convert(const AVFrame* in) {
-        const int inSamples = in ? in->nb_samples : 0;
-        const int room = swr_get_out_samples(resampler, inSamples);
-        if (room < 0)
-            return room;
-        if (room == 0)
+    // One step of conversion onto the ready list: a decoded frame's samples, or none to take what the
+    // resampler still holds (`data` null flushes it, once the decoder has ended). A step writes at most
+    // kStepFrames: the resampler sizes (and zeroes) its buffers by what one call may write, and a frame
+    // of a low-rate sound converted up to the app's rate would otherwise be made whole at once, tens of
+    // megabytes for a file of a few hundred bytes.
+    static constexpr int kStepFrames = 8192;
+    int convert(const std::uint8_t* const* data, int inSamples) {
+        holding = false;
+        const int bound = swr_get_out_samples(resampler, inSamples);
+        if (bound < 0)
+            return bound;
+        const int room = std::min(bound, kStepFrames);
+        if (room == 0 && inSamples == 0)
             return 0;
         const std::size_t base = ready.size();
         ready.resize(base + static_cast<std::size_t>(room) * outChannels);
         std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(ready.data() + base)};
-        const int made = swr_convert(resampler, out, room,
-                                     in ? const_cast<const std::uint8_t**>(in->extended_data) : nullptr, inSamples);
+        const int made = swr_convert(resampler, out, room, const_cast<const std::uint8_t**>(data), inSamples);
         if (made < 0) {
             ready.resize(base);
             return made;
         }
         ready.resize(base + static_cast<std::size_t>(made) * outChannels);
+        holding = made == room && room > 0;
         return 0;
     }
 
@@ -147,11 +154,22 @@ struct FFmpegAudioReader::Impl {
         while (ready.size() == readyOffset && !finished) {
             ready.clear();
             readyOffset = 0;
+            if (holding) {
+                // Channel pointers for a step with no new samples (a null list would flush), one for
+                // each channel the resampler takes (64 at most).
+                static const std::uint8_t* const kNoSamples[64] = {};
+                step = "swr_convert";
+                const int rc = convert(decoderDone ? nullptr : kNoSamples, 0);
+                if (rc < 0)
+                    return rc;
+                finished = decoderDone && !holding;
+                continue;
+            }
             step = "avcodec_receive_frame";
             int rc = avcodec_receive_frame(decoder, frame);
             if (rc == 0) {
                 step = "swr_convert";
-                rc = convert(frame);
+                rc = convert(frame->extended_data, frame->nb_samples);
                 av_frame_unref(frame);
                 if (rc < 0)
                     return rc;
@@ -159,8 +177,9 @@ struct FFmpegAudioReader::Impl {
             }
             if (rc == AVERROR_EOF) {
                 step = "swr_convert";
-                rc = convert(nullptr);
-                finished = true;
+                decoderDone = true;
+                rc = convert(nullptr, 0);
+                finished = !holding;
                 if (rc < 0)
                     return rc;
                 continue;
@@ -169,7 +188,7 @@ struct FFmpegAudioReader::Impl {
                 return rc;
             if (demuxerDone) {
                 // The decoder was drained already yet asks for more: nothing else will come.
-                finished = true;
+                finished = !holding;
                 continue;
             }
             step = "av_read_frame";

@@ -40,6 +40,27 @@ TEST_F(MediaAudioReaderTest, ReadsEverySampleInPiecesAndConvertsTheRate) {
     EXPECT_EQ(doubled[2000], doubled[2001]); // both channels carry the mono sound
 }
 
+// A low-rate sound converted up to the app's rate comes out in steps: every frame of it, and no gap or
+// silence where one step ends and the next begins.
+TEST_F(MediaAudioReaderTest, ASoundConvertedManyTimesOverComesOutWhole) {
+    const std::vector<std::int16_t> samples(300, 8000);
+    const auto file = pf::joinPath(home(), "low.wav");
+    ASSERT_TRUE(pf::writeFileAtomically(file, pf::makeWavData(samples.data(), samples.size(), 100)));
+
+    pf::MediaAudioReader reader;
+    ASSERT_TRUE(reader.open(file, 22050, 2)) << reader.error()->message;
+    std::vector<std::int16_t> got;
+    std::int16_t piece[2 * 5000];
+    for (std::int64_t n; (n = reader.read(piece, 5000)) > 0;)
+        got.insert(got.end(), piece, piece + 2 * n);
+    EXPECT_FALSE(reader.error());
+    const double expected = 300 * 220.5;
+    EXPECT_NEAR(static_cast<double>(got.size() / 2), expected, expected / 100);
+    // The mono sound goes to both channels 3 dB down.
+    for (std::size_t i = 2 * 2000; i + 2 * 2000 < got.size(); ++i)
+        ASSERT_NEAR(got[i], 5657, 200) << "frame " << i / 2 << " of " << got.size() / 2;
+}
+
 TEST_F(MediaAudioReaderTest, ReportsFilesItCannotRead) {
     pf::MediaAudioReader reader;
     EXPECT_FALSE(reader.open(pf::joinPath(home(), "missing.wav")));
