@@ -174,12 +174,10 @@ Rect blurAroundInk(std::vector<std::uint8_t>& px, int w, int h, int radius) {
         return Rect(0, 0, w, h);
     }
     const std::size_t rowBytes = std::size_t(w) * 4, partRowBytes = std::size_t(x1 - x0) * 4;
-    std::vector<std::uint8_t> part;
-    part.reserve(partRowBytes * std::size_t(y1 - y0));
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t* row = px.data() + std::size_t(y) * rowBytes + std::size_t(x0) * 4;
-        part.insert(part.end(), row, row + partRowBytes);
-    }
+    std::vector<std::uint8_t> part(partRowBytes * std::size_t(y1 - y0));
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(part.data() + std::size_t(y - y0) * partRowBytes,
+                    px.data() + std::size_t(y) * rowBytes + std::size_t(x0) * 4, partRowBytes);
     boxBlur(part, x1 - x0, y1 - y0, radius);
     for (int y = y0; y < y1; ++y)
         std::memcpy(px.data() + std::size_t(y) * rowBytes + std::size_t(x0) * 4,
@@ -203,17 +201,16 @@ BlurredShape blurShape(Size size, double blur, double scale, Color color,
     Canvas off(pw, ph, scale);
     off.translate(result.margin, result.margin);
     shape(off, color.withAlpha(1));
-    // The canvas's pixels read once, straight into the picture's own.
+    // The canvas's pixels read once, straight into the picture's own; rows are copied (not moved
+    // or inserted: a sanitizer build moves memory a byte at a time).
     const std::uint8_t* drawn = off.pixels();
     if (!drawn)
         return result;
     const std::size_t rowBytes = std::size_t(pw) * 4;
-    std::vector<std::uint8_t> px;
-    px.reserve(rowBytes * std::size_t(ph));
-    for (int y = 0; y < ph; ++y) {
-        const std::uint8_t* row = drawn + std::size_t(y) * std::size_t(off.stride());
-        px.insert(px.end(), row, row + rowBytes);
-    }
+    std::vector<std::uint8_t> px(rowBytes * std::size_t(ph));
+    for (int y = 0; y < ph; ++y)
+        std::memcpy(px.data() + std::size_t(y) * rowBytes, drawn + std::size_t(y) * std::size_t(off.stride()),
+                    rowBytes);
     const Rect blurred = blurAroundInk(px, pw, ph, boxRadius);
     if (opacity < 1) {
         const int factor = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
