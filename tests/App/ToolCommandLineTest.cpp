@@ -10,6 +10,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
 #include "support/RefusingPort.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -346,7 +348,9 @@ TEST_P(VastPlayDisplayTest, ThatNeverComesCostsSecondsAndTheTrackingGoesWithTheA
     const std::string said = pf::readFileText(err).value_or("");
     ASSERT_TRUE(WIFEXITED(status)) << said;
     EXPECT_EQ(WEXITSTATUS(status), 0) << said;
-    EXPECT_LT(took, 15) << said;
+    // The engine's own wait is wall time; the tool around it runs slower in a sanitizer build. A hang
+    // would be killed at 60 s.
+    EXPECT_LT(took, std::min(15 * corvo::test::kSlowBuildFactor, 50.0)) << said;
     EXPECT_NE(said.find("vast_play: starting the web engine"), std::string::npos) << said;
     std::string says = GetParam().says;
     if (const auto at = says.find('@'); at != std::string::npos)
