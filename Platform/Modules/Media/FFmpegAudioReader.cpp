@@ -188,7 +188,7 @@ struct FFmpegAudioReader::Impl {
                 return rc;
             if (demuxerDone) {
                 // The decoder was drained already yet asks for more: nothing else will come.
-                finished = !holding;
+                finished = true;
                 continue;
             }
             step = "av_read_frame";
