@@ -11,6 +11,24 @@
 # first, is ignored (or, at a run's normal end, noted) and the clean-up goes on.
 build=${CORVO_BUILD_DIR:-$root/build}
 
+# run_started_at PID: when the process PID started (clock ticks since boot; empty when there is
+# none) into run_started. With its number it names one process: a number is given again once its
+# process has ended and been reaped, and the backends and their watches are no children of the
+# script's, which cannot hold their numbers.
+run_started_at() {
+    run_started=
+    { read -r run_stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+    set -- ${run_stat##*) }
+    [ $# -lt 20 ] || eval 'run_started=${20}'
+}
+# run_signal PID STARTED: TERM to the process PID only while it is still the one that started at
+# STARTED, never to one that took its number since.
+run_signal() {
+    [ -n "$2" ] || return 0
+    run_started_at "$1"
+    [ "$run_started" != "$2" ] || kill "$1" 2>/dev/null || true
+}
+
 # The clean-up steps, the last added first; each runs once, whatever ends the run. A step must do no
 # harm when run again: a step cut before it began is.
 run_steps=
@@ -254,8 +272,9 @@ run_backend() {
                 trap - HUP TERM
                 exec "$@" --port-fd 3 3>&1 >/dev/null </dev/null
             ) &
-            echo "pid $!"
-            run_backend_watch "$!"
+            run_started_at "$!"
+            echo "pid $! $run_started"
+            run_backend_watch "$!" "$run_started"
         )
     else
         run_said=$(
@@ -264,8 +283,9 @@ run_backend() {
                 trap - HUP TERM
                 exec "$@" --port-fd 3 3>&1 >"$run_output" 2>&1 </dev/null
             ) &
-            echo "pid $!"
-            run_backend_watch "$!"
+            run_started_at "$!"
+            echo "pid $! $run_started"
+            run_backend_watch "$!" "$run_started"
         )
     fi
     run_end_watch
@@ -284,42 +304,42 @@ run_backend() {
         exit 1
     fi
 }
-# run_backend_watch PID: the wait for a backend's port has a bound: one that neither says it nor
-# ends within run_backend_seconds (20) is ended, which closes the descriptor the wait reads. The
-# watch's sleep is given on the pipe ("watch PID") and ended once the wait is over, which ends the
-# watch with no trap (a shell may miss a signal that comes as it begins to wait); neither then holds
-# the pipe.
+# run_backend_watch PID STARTED: the wait for a backend's port has a bound: one that neither says it
+# nor ends within run_backend_seconds (20) is ended, which closes the descriptor the wait reads. The
+# watch's sleep is given on the pipe ("watch PID STARTED") and ended once the wait is over, which ends
+# the watch with no trap (a shell may miss a signal that comes as it begins to wait); neither then
+# holds the pipe.
 run_backend_watch() {
     (
         trap - HUP TERM
         sleep "$run_backend_seconds" 3>&- &
-        echo "watch $!" >&3
+        run_started_at "$!"
+        echo "watch $! $run_started" >&3
         exec 3>&-
-        wait "$!" && kill "$1" 2>/dev/null
+        wait "$!" && run_signal "$1" "$2"
     ) </dev/null 3>&1 >/dev/null 2>&1 &
+}
+# run_signal_said KIND WORDS...: signals each process WORDS name as "KIND PID STARTED".
+run_signal_said() {
+    run_kind=$1
+    shift
+    while [ $# -ge 3 ]; do
+        if [ "$1" = "$run_kind" ]; then
+            run_signal "$2" "$3"
+            shift 3
+        else
+            shift
+        fi
+    done
 }
 # Ends the watch of the last backend's start, if its wait was bounded by one.
 run_end_watch() {
-    run_watch_next=
-    for run_word in ${run_said:-}; do
-        if [ -n "$run_watch_next" ]; then
-            kill "$run_word" 2>/dev/null || true
-            run_watch_next=
-        fi
-        [ "$run_word" != watch ] || run_watch_next=1
-    done
+    run_signal_said watch ${run_said:-}
 }
 # Ends the backends started, the last one known by what it said.
 run_end_backends() {
     run_end_watch
-    run_pid_next=
-    for run_word in $run_backend_pids ${run_said:-}; do
-        if [ -n "$run_pid_next" ]; then
-            kill "$run_word" 2>/dev/null || true
-            run_pid_next=
-        fi
-        [ "$run_word" != pid ] || run_pid_next=1
-    done
+    run_signal_said pid $run_backend_pids ${run_said:-}
 }
 
 # run_port_setting NAME: the port the setting NAME asks for, 0 (any free one) when it is not set; a

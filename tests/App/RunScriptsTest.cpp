@@ -660,6 +660,48 @@ TEST_F(RunScriptsTest, AFuzzTimeOutIsReplayedAloneBeforeItCountsAsAFault) {
     }
 }
 
+// An input slower than libFuzzer's report bound but within its time-out (written as slow-unit-*) is
+// said with its time and kept, and fails nothing; a crash beside it still does.
+TEST_F(RunScriptsTest, AFuzzSlowInputIsSaidWithItsTimeAndIsNoFault) {
+    const std::string repo = home() + "/repo", build = home() + "/build-fuzz";
+    for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz"})
+        runScriptsFs::create_directories(folder);
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
+    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
+    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
+    std::ofstream(repo + "/fuzz/targets.txt") << "image_fuzz corvoFuzzImage\n";
+    std::ofstream(build + "/CMakeCache.txt");
+    std::ofstream(build + "/fuzz/image_fuzz")
+        << "#!/bin/sh\n"
+           "for a; do case $a in -artifact_prefix=*) prefix=${a#*=} ;; esac; done\n"
+           "printf big >\"${prefix}slow-unit-5e1f\"\n"
+           "echo '==7== Slowest unit: 21 s:'\n"
+           "echo \"artifact_prefix='$prefix'; Test unit written to ${prefix}slow-unit-5e1f\"\n"
+           "[ \"$FUZZ_CRASH\" != yes ] || {\n"
+           "  printf bad >\"${prefix}crash-9c\"\n"
+           "  echo \"artifact_prefix='$prefix'; Test unit written to ${prefix}crash-9c\"; exit 77; }\n"
+           "echo 'stat::number_of_executed_units: 30'\n";
+    runScriptsFs::permissions(build + "/fuzz/image_fuzz", runScriptsFs::perms::owner_all);
+    const std::string bin = standIns({{"cmake", "exit 0\n"}, {"clang++-16", "exit 0\n"}});
+    const std::string crashes = build + "/fuzz-crashes/image_fuzz/";
+    for (const bool crash : {false, true}) {
+        SCOPED_TRACE(crash ? "and a crash" : "alone");
+        const RunScriptsResult run = runInItsOwnGroup(
+            {"/usr/bin/env", "PATH=" + bin + ":" + std::getenv("PATH"), "CORVO_FUZZ_BUILD_DIR=" + build,
+             std::string("FUZZ_CRASH=") + (crash ? "yes" : "no"), repo + "/scripts/fuzz", "--seconds", "1"});
+        EXPECT_EQ(run.status, crash ? 1 : 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("fuzz: image_fuzz was slow on " + crashes +
+                               "slow-unit-5e1f (21 s beside the other targets; kept, not counted)"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(run.out.find("crashed on " + crashes + "slow-unit"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("crashed on " + crashes + "crash-9c") != std::string::npos, crash) << run.out;
+        EXPECT_EQ(pf::readFileText(crashes + "slow-unit-5e1f").value_or(""), "big") << "the input is kept";
+        const std::string table = run.out.substr(run.out.find("\nimage_fuzz ") + 1);
+        EXPECT_EQ(table.substr(table.find('\n') - 2, 2), crash ? " 1" : " 0") << table;
+    }
+}
+
 // The run scripts use that rule: CORVO_RUN_DIR naming a folder of the user's is refused, its files kept.
 TEST_F(RunScriptsTest, APlayRunRefusesANamedRunFolderThatHoldsTheUsersFiles) {
     const std::string named = home() + "/x";
@@ -998,6 +1040,48 @@ TEST_F(RunScriptsTest, TheWaitForABackendsPortIsBoundedAndItsWatchEndsWithIt) {
     const std::vector<std::string> left = corvo::test::leftInGroup(pid, std::chrono::seconds(10));
     ::kill(-pid, SIGKILL);
     EXPECT_TRUE(left.empty()) << left.size() << " left running, the first " << left.front();
+}
+
+// A backend is no child of the script's, so its number is free once it has ended and been reaped; the
+// run's end signals only the backend it started, never a process that took that number since. The
+// number is handed to a new process through the kernel's last-given number, where the system lets a
+// test set it.
+TEST_F(RunScriptsTest, ARunsEndNeverSignalsAProcessThatTookAnEndedBackendsNumber) {
+    const std::string bin = standIns({{"ends", "echo 127.0.0.1:9 >&3\nexit 0\n"}});
+    const std::string script = home() + "/reuse";
+    std::ofstream(script)
+        << "#!/bin/sh\nset -eu\nname=reuse\nroot='" << corvo::test::sourcePath("")
+        << "'\n. \"$root/scripts/run-lib.sh\"\nrun_backend /dev/null '" << bin << "/ends'\n"
+        << "p=$(echo \"$run_said\" | sed -n 's/^pid \\([0-9]*\\).*/\\1/p')\n"
+           "n=0; while [ -e \"/proc/$p\" ]; do n=$((n + 1)); [ $n -lt 1000 ] || { echo skip; exit 0; }; sleep 0.01; "
+           "done\n"
+           "tries=0\n"
+           "while :; do\n"
+           "  tries=$((tries + 1)); [ $tries -le 50 ] || { echo skip; exit 0; }\n"
+           "  echo $((p - 1)) 2>/dev/null >/proc/sys/kernel/ns_last_pid || { echo skip; exit 0; }\n"
+           "  sleep 600 & q=$!\n"
+           "  [ \"$q\" != \"$p\" ] || break\n"
+           "  kill \"$q\"\n"
+           "done\n"
+           "run_end_backends\n"
+           // A process ended by the run's TERM says so when it is waited for; one still running is
+           // ended here, by its parent, which still holds its number.
+           "kill -KILL \"$q\"; s=0; wait \"$q\" || s=$?\n"
+           "if [ $s -eq 137 ]; then echo alive; else echo \"signalled ($s)\"; fi\n";
+    runScriptsFs::permissions(script, runScriptsFs::perms::owner_all);
+    const std::string out = home() + "/out.txt", err = home() + "/err.txt";
+    const pid_t pid = corvo::test::spawnAsTerminalJob({script}, {}, out, err, true);
+    ASSERT_GT(pid, 0);
+    const std::optional<int> status = corvo::test::waitForChild(pid, std::chrono::minutes(2));
+    ASSERT_TRUE(status);
+    const std::vector<std::string> left = corvo::test::leftInGroup(pid, std::chrono::seconds(10));
+    ::kill(-pid, SIGKILL);
+    const std::string said = pf::readFileText(out).value_or("");
+    if (said == "skip\n")
+        GTEST_SKIP() << "the system does not let this test choose the next process number";
+    EXPECT_EQ(said, "alive\n") << pf::readFileText(err).value_or("");
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 // readme-check reads the README's blocks, then those of each docs/ page in the order the README first

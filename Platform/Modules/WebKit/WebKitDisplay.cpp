@@ -1,6 +1,7 @@
 #include "Platform/Modules/WebKit/WebKitDisplay.h"
 
 #include "Platform/Core/NumberText.h"
+#include "Platform/Core/ProcessHandle.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -159,53 +161,77 @@ XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* he
 namespace {
 
 // The private X server, when the engine started one; ended by the process at its exit. It leads a
-// process group of its own, so what it started goes with it.
-std::atomic<pid_t> s_webKitDisplayPrivateXvfb{0};
+// process group of its own, so what it started goes with it. Held by a descriptor of its process,
+// so no signal meant for it reaches a process that took its number once it was reaped.
+// Never destroyed: the exit's own steps end it, which may run after the module's statics have gone.
+std::mutex s_webKitDisplayServerMutex;
+ProcessHandle& s_webKitDisplayPrivateXvfb = *new ProcessHandle;
+
+ProcessHandle webKitDisplayTakeServer() {
+    std::lock_guard<std::mutex> lock(s_webKitDisplayServerMutex);
+    return std::move(s_webKitDisplayPrivateXvfb);
+}
+
+pid_t webKitDisplayServerPid() {
+    std::lock_guard<std::mutex> lock(s_webKitDisplayServerMutex);
+    return s_webKitDisplayPrivateXvfb.pid();
+}
 
 // Its own clean-up (the display's lock and socket) takes moments; one that hangs is killed.
 constexpr int kWebKitDisplayGraceMilliseconds = 2000;
 
-void webKitDisplaySignalServer(pid_t server, int signal) {
-    if (kill(-server, signal) != 0)
-        kill(server, signal); // in case it could not make its group
+DisplayDeadline webKitDisplayGraceDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(kWebKitDisplayGraceMilliseconds);
+}
+
+// Ends a server this process started and has not reaped (so its number, and its group's, are still
+// its own): told to end, killed after a grace with what it started and left, then reaped.
+void webKitDisplayEndServer(const ProcessHandle& server) {
+    if (!server.valid()) { // a kernel without process descriptors: its numbers are ours until it is reaped
+        kill(-server.pid(), SIGKILL);
+        kill(server.pid(), SIGKILL);
+        waitpid(server.pid(), nullptr, 0);
+        return;
+    }
+    server.signalGroup(SIGTERM, true);
+    const bool ended = server.waitUntilEnded(webKitDisplayGraceDeadline());
+    server.signalGroup(SIGKILL, true);
+    if (ended || server.waitUntilEnded(webKitDisplayGraceDeadline()))
+        waitpid(server.pid(), nullptr, 0);
+    else
+        waitpid(server.pid(), nullptr, WNOHANG); // stuck in the kernel: the system reaps it later
 }
 
 } // namespace
 
 void endPrivateXvfb() {
-    const pid_t pid = s_webKitDisplayPrivateXvfb.exchange(0);
-    if (pid <= 0)
-        return;
-    webKitDisplaySignalServer(pid, SIGTERM);
-    for (int waited = 0; waited < kWebKitDisplayGraceMilliseconds / 10; ++waited) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0) {
-            webKitDisplaySignalServer(pid, SIGKILL); // what it started and left
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    webKitDisplaySignalServer(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    const ProcessHandle server = webKitDisplayTakeServer();
+    if (server.pid() > 0)
+        webKitDisplayEndServer(server);
 }
 
 void endPrivateXvfbAfterThisProcess() {
-    const pid_t server = s_webKitDisplayPrivateXvfb.exchange(0);
-    if (server <= 0)
-        return;
+    ProcessHandle server = webKitDisplayTakeServer();
+    if (!server.valid())
+        return; // none, or no descriptor: the server's own signal (this process's end) ends it
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0)
         return; // the server is then ended by this child, or, should it not start, by the server's own signal
     // Only system calls from here: the process has other threads. Nothing of the process's is kept
-    // open, so no reader of its output waits for this one.
-    close_range(0, ~0U, 0);
+    // open but the server's descriptor, so no reader of its output waits for this one. The server
+    // is no longer this process's child to reap: once the app has ended, it is signalled only
+    // through its descriptor, or by its group's number while it has not ended.
+    const int held = server.fd();
+    if (held > 0)
+        close_range(0, unsigned(held - 1), 0);
+    close_range(unsigned(held + 1), ~0U, 0);
     const timespec tick{0, 10 * 1000 * 1000};
     for (int waited = 0; getppid() == parent && waited < 3000; ++waited)
         nanosleep(&tick, nullptr);
-    webKitDisplaySignalServer(server, SIGTERM);
-    for (int waited = 0; waited < kWebKitDisplayGraceMilliseconds / 10 && kill(-server, 0) == 0; ++waited)
-        nanosleep(&tick, nullptr);
-    webKitDisplaySignalServer(server, SIGKILL);
+    server.signalGroup(SIGTERM, false);
+    if (!server.waitUntilEnded(webKitDisplayGraceDeadline()))
+        server.signalGroup(SIGKILL, false);
     _exit(0);
 }
 
@@ -218,20 +244,18 @@ void endEngineHelpers() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream children(task.path() / "children");
         for (long child = 0; children >> child;) {
-            if (child <= 0 || pid_t(child) == s_webKitDisplayPrivateXvfb.load())
+            if (child <= 0 || pid_t(child) == webKitDisplayServerPid())
                 continue;
             std::string name;
             std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
             if (name.rfind("WebKit", 0) != 0)
                 continue;
+            // None when it has already been reaped (the toolkit reaps its helpers): nothing to kill.
             const int process = int(syscall(SYS_pidfd_open, pid_t(child), 0));
-            if (process < 0) {
-                kill(pid_t(child), SIGKILL);
-            } else if (syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0) {
+            if (process >= 0 && syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0)
                 ending.push_back(process);
-            } else {
+            else if (process >= 0)
                 close(process);
-            }
         }
     }
     // One stuck in the kernel (a hung device) is not waited for past this.
@@ -268,17 +292,21 @@ std::string webKitDisplayFindProgram(const std::string& name) {
 // (Aborted)"), once it has, by the deadline; what it started goes with it. None when it still runs.
 std::optional<std::string> webKitDisplayServerEnded(pid_t pid, DisplayDeadline deadline) {
     for (;;) {
-        int status = 0;
-        const pid_t reaped = waitpid(pid, &status, WNOHANG);
-        if (reaped == pid) {
-            s_webKitDisplayPrivateXvfb = 0;
-            kill(-pid, SIGKILL);
+        // Seen ended but left unreaped, so its group's number is still its own for what it left.
+        siginfo_t seen{};
+        if (waitid(P_PID, id_t(pid), &seen, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return std::nullopt;
+        if (seen.si_pid == pid) {
+            const ProcessHandle server = webKitDisplayTakeServer();
+            server.signalGroup(SIGKILL, true);
+            int status = 0;
+            waitpid(pid, &status, 0);
             if (WIFSIGNALED(status))
                 return "was ended by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
                        ")";
             return "ended with status " + std::to_string(WEXITSTATUS(status));
         }
-        if (reaped < 0 || webKitDisplayMillisecondsLeft(deadline) == 0)
+        if (webKitDisplayMillisecondsLeft(deadline) == 0)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -337,7 +365,10 @@ void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline 
         error = "no display, and Xvfb could not be started: " + std::string(strerror(errno));
         return;
     }
-    s_webKitDisplayPrivateXvfb = pid;
+    {
+        std::lock_guard<std::mutex> lock(s_webKitDisplayServerMutex);
+        s_webKitDisplayPrivateXvfb = ProcessHandle(pid);
+    }
     std::string number;
     bool closed = false; // the server closed its end: it ended, or will
     for (;;) {

@@ -1,0 +1,121 @@
+#include "Platform/Core/ProcessHandle.h"
+
+#include "tests/support/SlowBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/sched.h>
+#include <poll.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point processHandleTestDeadline(int seconds) {
+    return Clock::now() + std::chrono::milliseconds(int(seconds * 1000 * corvo::test::kSlowBuildFactor));
+}
+
+// A child that leads a group of its own and waits for a signal, with the number `number` where asked
+// (0: any); 0 when the system would not give that number.
+pid_t processHandleTestStartWaiter(pid_t number) {
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    pid_t wanted = number;
+    if (number > 0) {
+        args.set_tid = uint64_t(uintptr_t(&wanted));
+        args.set_tid_size = 1;
+    }
+    const long pid = syscall(SYS_clone3, &args, sizeof args);
+    if (pid == 0) {
+        // Only system calls in the child.
+        syscall(SYS_setpgid, 0, 0);
+        for (;;)
+            syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 8);
+    }
+    if (pid < 0)
+        return 0;
+    setpgid(pid_t(pid), pid_t(pid));
+    return pid_t(pid);
+}
+
+bool processHandleTestStillRuns(pid_t pid) {
+    siginfo_t seen{};
+    return waitid(P_PID, id_t(pid), &seen, WEXITED | WNOHANG | WNOWAIT) == 0 && seen.si_pid == 0;
+}
+
+void processHandleTestEnd(pid_t pid) {
+    kill(pid, SIGKILL); // our own unreaped child: its number is still its own
+    waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+// A server that ended and was reaped leaves its number free; the process that takes it, leading a
+// group of the same number, is never reached by what was meant for the first.
+TEST(ProcessHandleTest, ASignalNeverReachesAProcessThatTookTheNumberOfOneReaped) {
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        setpgid(0, 0);
+        _exit(0);
+    }
+    const pf::ProcessHandle handle(first);
+    ASSERT_TRUE(handle.valid());
+    ASSERT_TRUE(handle.waitUntilEnded(processHandleTestDeadline(10)));
+    ASSERT_EQ(waitpid(first, nullptr, 0), first);
+
+    const pid_t second = processHandleTestStartWaiter(first);
+    if (second == 0)
+        GTEST_SKIP() << "this system gives no chosen process number (" << strerror(errno) << ")";
+    ASSERT_EQ(second, first);
+    EXPECT_TRUE(handle.hasEnded());
+    EXPECT_FALSE(handle.signalGroup(SIGTERM, false));
+    EXPECT_FALSE(handle.signal(SIGTERM));
+    EXPECT_TRUE(processHandleTestStillRuns(second));
+    processHandleTestEnd(second);
+}
+
+// What the leader started goes with its group, also once the leader itself has ended.
+TEST(ProcessHandleTest, TheGroupIsReachedWhileItsLeaderIsRunningAndAfterItEnded) {
+    for (const bool leaderEndsFirst : {false, true}) {
+        SCOPED_TRACE(leaderEndsFirst ? "the leader ended first" : "the leader runs");
+        int pipeFds[2];
+        ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        const pid_t leader = fork();
+        ASSERT_GE(leader, 0);
+        if (leader == 0) {
+            setpgid(0, 0);
+            if (fork() == 0) { // holds the pipe's end while it lives
+                close(pipeFds[0]);
+                for (;;)
+                    syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 8);
+            }
+            close(pipeFds[1]);
+            if (leaderEndsFirst)
+                _exit(0);
+            for (;;)
+                syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 8);
+        }
+        close(pipeFds[1]);
+        setpgid(leader, leader);
+        const pf::ProcessHandle handle(leader);
+        ASSERT_TRUE(handle.valid());
+        if (leaderEndsFirst)
+            ASSERT_TRUE(handle.waitUntilEnded(processHandleTestDeadline(10)));
+        else
+            EXPECT_FALSE(handle.hasEnded());
+
+        EXPECT_TRUE(handle.signalGroup(SIGKILL, true));
+        pollfd member{pipeFds[0], POLLIN, 0};
+        EXPECT_EQ(poll(&member, 1, int(10000 * corvo::test::kSlowBuildFactor)), 1) << "the member still runs";
+        EXPECT_TRUE(handle.waitUntilEnded(processHandleTestDeadline(10)));
+        EXPECT_EQ(waitpid(leader, nullptr, 0), leader);
+        close(pipeFds[0]);
+    }
+}
