@@ -1,14 +1,17 @@
 #include "Platform/Core/Sandbox.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +53,8 @@ std::string settingName(const char* variable, const std::string& path, const std
 const char* const kFolders[] = {"Documents", "Library/Caches", "Library/Preferences", "tmp"};
 // Every folder the app makes below its root, parents first.
 const char* const kFoldersAndParents[] = {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"};
+// The folders the app makes in its root when it first needs them (mail, posts, saved pictures).
+const char* const kFoldersMadeLater[] = {"Drafts", "Outbox", "Pictures", "Posts"};
 // What the app keeps below its root reaches about a hundred characters deep (a keychain item, an
 // unpacked frame); a root longer than this would have those paths cut off part way through.
 constexpr std::size_t kMaxHomePathBytes = PATH_MAX - 1024;
@@ -110,24 +115,32 @@ void makeFolders(const std::string& home) {
         if (const std::string why = sandboxClose(path); !why.empty())
             Log::warningOnce("sandbox-close:" + path, name + ": cannot close " + shown + " to others: " + why);
     };
+    const auto isOpen = [](const fs::file_status& status) {
+        return fs::is_directory(status) &&
+               (status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none;
+    };
     for (const char* folder : kFoldersAndParents) {
         const std::string path = joinPath(home, folder);
         createDirectories(path);
         if (own)
             close(path, folder);
-        const fs::file_status status = fs::symlink_status(path, ec);
-        if (fs::is_directory(status) &&
-            (status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+        if (isOpen(fs::symlink_status(path, ec)))
             open += (open.empty() ? "" : ", ") + std::string(folder);
     }
     if (own)
         close(home, "the folder itself");
-    if (!open.empty())
-        Log::warningOnce("sandbox-open:" + home,
-                         name + ": " + open + " in it are open to others and are left as they are" +
-                             (own ? std::string()
-                                  : " (the app sets the bits of the folders it makes and of its default folder, not "
-                                    "of a folder that was there)"));
+    // The home is named by its path, through a link of the user's: what others meet is the folder it leads to.
+    const bool homeOpen = isOpen(fs::status(home, ec));
+    if (open.empty() && !homeOpen)
+        return;
+    const std::string what = !homeOpen ? name + ": " + open + " in it are open to others and are left as they are"
+                             : open.empty()
+                                 ? name + " is open to others and is left as it is"
+                                 : name + ", and " + open + " in it, are open to others and are left as they are";
+    Log::warningOnce("sandbox-open:" + home,
+                     what + (own ? std::string()
+                                 : " (the app sets the bits of the folders it makes and of its default folder, not of "
+                                   "a folder that was there)"));
 }
 
 std::string sandboxAlreadyRuns(const std::string& name) {
@@ -337,6 +350,66 @@ const char* sandboxHomeIsAFolderOfAll(const std::string& path) {
     return nullptr;
 }
 
+// Whether gid is a group of the user's alone: their own name, no members, and no one else's primary group.
+bool sandboxGroupIsUsersAlone(gid_t gid) {
+    static std::mutex& mutex = *new std::mutex; // the user database is walked with state of its own
+    std::lock_guard lock(mutex);
+    const passwd* user = ::getpwuid(::geteuid());
+    if (!user || !user->pw_name || user->pw_gid != gid)
+        return false;
+    const std::string userName = user->pw_name;
+    const group* entry = ::getgrgid(gid);
+    if (!entry || !entry->gr_name || userName != entry->gr_name || (entry->gr_mem && entry->gr_mem[0]))
+        return false;
+    int sharing = 0;
+    ::setpwent();
+    while (const passwd* other = ::getpwent())
+        sharing += other->pw_gid == gid ? 1 : 0;
+    ::endpwent();
+    return sharing == 1;
+}
+
+// Whether an ACL of path (its own or the one what is made in it takes) lets a user other than the process's,
+// or a group other than one of the user's alone, write; one that cannot be read counts as letting them.
+bool sandboxAclLetsOthersWrite(const std::string& path) {
+    for (const char* attribute : {"system.posix_acl_access", "system.posix_acl_default"}) {
+        char data[4 + 8 * 64];
+        const ssize_t size = ::getxattr(path.c_str(), attribute, data, sizeof data);
+        if (size < 0 && (errno == ENODATA || errno == EOPNOTSUPP))
+            continue;
+        if (size < 4)
+            return true;
+        // Little-endian entries after a 4-byte version: a 16-bit tag, 16-bit permissions, a 32-bit id.
+        const auto at = [&data](ssize_t offset, int bytes) {
+            std::uint32_t value = 0;
+            for (int i = bytes - 1; i >= 0; --i)
+                value = value << 8 | static_cast<unsigned char>(data[offset + i]);
+            return value;
+        };
+        std::uint32_t mask = 7;
+        for (ssize_t entry = 4; entry + 8 <= size; entry += 8)
+            if (at(entry, 2) == 0x10)
+                mask = at(entry + 2, 2);
+        for (ssize_t entry = 4; entry + 8 <= size; entry += 8) {
+            const std::uint32_t tag = at(entry, 2), perms = at(entry + 2, 2), id = at(entry + 4, 4);
+            if ((mask & perms & 2) && ((tag == 0x02 && id != ::geteuid()) ||
+                                       (tag == 0x08 && !(id == ::getegid() && sandboxGroupIsUsersAlone(id)))))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether someone other than the user may write in the folder st describes (at path): by its bits (a group
+// of the user's alone lets no one else in) or by an ACL.
+bool sandboxOthersMayWrite(const std::string& path, const struct stat& st) {
+    if (st.st_mode & S_IWOTH)
+        return true;
+    if ((st.st_mode & S_IWGRP) && !sandboxGroupIsUsersAlone(st.st_gid))
+        return true;
+    return sandboxAclLetsOthersWrite(path);
+}
+
 // Why root cannot hold the app's files, as far as can be seen without writing. A check asks this alone;
 // a run asks it before it makes anything, so the two refuse the same homes.
 std::string sandboxHomeProblemSeen(const std::string& root, const std::string& name) {
@@ -361,9 +434,29 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
     if (fs::exists(fs::symlink_status(root, ec))) {
         if (!fs::is_directory(root, ec))
             return name + " is a file, not a folder";
-        for (const char* folder : kFoldersAndParents) {
-            const fs::path inside = fs::path(root) / folder;
-            if (fs::exists(fs::symlink_status(inside, ec)) && !fs::is_directory(inside, ec))
+        // Whoever owns the folder, or may write in it, may put anything where the app looks: a link of
+        // theirs in place of Library, a folder of theirs in place of the home itself.
+        struct stat st {};
+        if (::stat(root.c_str(), &st) != 0)
+            return name + " cannot be read: " + std::strerror(errno);
+        if (st.st_uid != ::geteuid())
+            return name + " is another user's folder; name a folder of your own";
+        if (!sandboxBitsAreTheApps(root) && sandboxOthersMayWrite(root, st))
+            return name + " may be written by others too; name a folder only you may write in";
+        // The app's folders in it are its own: never reached through a link, never another user's.
+        std::vector<const char*> folders(std::begin(kFoldersAndParents), std::end(kFoldersAndParents));
+        folders.insert(folders.end(), std::begin(kFoldersMadeLater), std::end(kFoldersMadeLater));
+        for (const char* folder : folders) {
+            struct stat entry {};
+            if (::lstat(joinPath(root, folder).c_str(), &entry) != 0)
+                continue;
+            if (S_ISLNK(entry.st_mode))
+                return name + ": " + folder +
+                       " in it is a link, and the app keeps its files in folders of its own there; move the link "
+                       "elsewhere";
+            if (entry.st_uid != ::geteuid())
+                return name + ": " + folder + " in it is another user's; move it elsewhere";
+            if (!S_ISDIR(entry.st_mode))
                 return name + ": cannot make " + folder + ": " + std::strerror(ENOTDIR);
         }
         const fs::path lock = fs::path(root) / "corvo.lock";

@@ -142,6 +142,10 @@ TEST_P(CorvoProgramSettingTest, IsNamedAndTheRunEndsAsACheckSaysBeforehand) {
     pf::writeFileAtomically(home() + "/a-file", std::string("not a folder"));
     corvoProgramFs::create_directories(home() + "/empty");
     corvoProgramFs::create_symlink(home() + "/nowhere-home", home() + "/dangling");
+    corvoProgramFs::create_directories(home() + "/open");
+    corvoProgramFs::permissions(home() + "/open", corvoProgramFs::perms::all);
+    corvoProgramFs::create_directories(home() + "/linked-library");
+    corvoProgramFs::create_directory_symlink(home() + "/empty", home() + "/linked-library/Library");
     corvoProgramFs::create_directories(home() + "/linked-lock");
     corvoProgramFs::create_symlink(home() + "/outside.lock", home() + "/linked-lock/corvo.lock");
     for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
@@ -216,6 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"HomeIsTheUsersHome",
                    {"HOME=@/empty", "CORVO_HOME=@/empty/"},
                    "CORVO_HOME (@/empty/) is the user's home folder"},
+        // Others could put anything of theirs where the app looks.
+        BadSetting{"HomeOthersMayWrite",
+                   {"CORVO_HOME=@/open"},
+                   "CORVO_HOME (@/open) may be written by others too; name a folder only you may write in"},
+        BadSetting{"HomesLibraryIsALink",
+                   {"CORVO_HOME=@/linked-library"},
+                   "CORVO_HOME (@/linked-library): Library in it is a link, and the app keeps its files in folders of "
+                   "its own there; move the link elsewhere"},
         BadSetting{"LockIsALinkToNothing",
                    {"CORVO_HOME=@/linked-lock"},
                    "CORVO_HOME (@/linked-lock): corvo.lock is not a regular file"},

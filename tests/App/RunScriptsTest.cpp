@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +28,7 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/FolderAcl.h"
 #include "support/Processes.h"
 #include "support/TestEnv.h"
 
@@ -38,28 +38,6 @@ namespace corvo {
 namespace {
 
 namespace runScriptsFs = std::filesystem;
-
-// Gives `path` a POSIX ACL (the access one, or with `inherited` the default one new entries take) in
-// the kernel's own form, with a named entry for the user `uid`; false where the file system keeps none.
-bool runScriptsSetAcl(const std::string& path, std::uint32_t uid, std::uint16_t perms, bool inherited) {
-    std::string acl = {2, 0, 0, 0}; // version 2, little-endian
-    const auto entry = [&acl](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-        for (int i = 0; i < 2; ++i)
-            acl += static_cast<char>((tag >> (8 * i)) & 0xff);
-        for (int i = 0; i < 2; ++i)
-            acl += static_cast<char>((perm >> (8 * i)) & 0xff);
-        for (int i = 0; i < 4; ++i)
-            acl += static_cast<char>((id >> (8 * i)) & 0xff);
-    };
-    const std::uint32_t none = 0xffffffff;
-    entry(0x01, 7, none); // the owner
-    entry(0x02, perms, uid);
-    entry(0x04, 0, none);     // the owning group
-    entry(0x10, perms, none); // the mask, as setfacl computes it
-    entry(0x20, 0, none);     // others
-    return ::setxattr(path.c_str(), inherited ? "system.posix_acl_default" : "system.posix_acl_access", acl.data(),
-                      acl.size(), 0) == 0;
-}
 
 struct RunScriptsResult {
     int status = -1;
@@ -202,7 +180,7 @@ TEST_F(RunScriptsTest, APlayRunLeavesItsRunFolderAloneInTmpdirWithoutTheUnpacked
 
 // An app folder the caller names keeps its preferences, but the frames the run's first start
 // unpacked there go with the run, so runs that each make a folder do not pile up. Empty folders
-// there are nothing unpacked before: what the run unpacks into them goes too.
+// there are the user's: what the run unpacks into them goes, and they stay.
 TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsTheFramesItUnpacked) {
     if (!runScriptsFs::exists(buildFolder() + "/Resources/AnimationsCorvoIpad.7z"))
         GTEST_SKIP() << "the bundle has not been generated";
@@ -216,8 +194,8 @@ TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsTheFramesItUnpacked) {
         "play", "'" + script + "'", {"TMPDIR=" + tmp, "CORVO_HOME=" + given, "CORVO_BUILD_DIR=" + buildFolder()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(runScriptsFs::is_directory(given + "/Library/Preferences"));
-    EXPECT_FALSE(pf::fileExists(given + "/Documents/Animations"));
-    EXPECT_FALSE(pf::fileExists(given + "/Documents/Sounds"));
+    EXPECT_TRUE(runScriptsFs::is_empty(given + "/Documents/Animations"));
+    EXPECT_TRUE(runScriptsFs::is_empty(given + "/Documents/Sounds"));
 }
 
 // A run folder the user names is never emptied: one that holds what no run made, or that cannot be
@@ -281,11 +259,11 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
     // An ACL entry of another user's that may write opens the folder as its bits would; one that only
     // reads does not.
     runScriptsFs::create_directories(home() + "/acl-probe");
-    if (runScriptsSetAcl(home() + "/acl-probe", 65534, 5, false)) {
+    if (corvo::test::setFolderAcl(home() + "/acl-probe", 65534, 5, false)) {
         const auto withAcl = [&](std::uint16_t perms, bool inherited) {
             return [=](const std::string& f) {
                 emptyWithMode(0700)(f);
-                ASSERT_TRUE(runScriptsSetAcl(f, 65534, perms, inherited));
+                ASSERT_TRUE(corvo::test::setFolderAcl(f, 65534, perms, inherited));
             };
         };
         cases.push_back({"acl-lets-another-write", withAcl(7, false), 2});
@@ -312,6 +290,18 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
                              ASSERT_EQ(::chown((home() + "/another-users-folder").c_str(), 65534, 65534), 0);
                          },
                          2});
+        // A folder of root's is no end to the climb: one above it that others may write in, or another user's
+        // (sticky or not, its owner may move what is in it), lets them exchange root's folder for one of theirs.
+        const auto aboveRoots = [&](const char* above, uid_t owner, mode_t mode) {
+            return [folder = home() + "/" + above, owner, mode](const std::string&) {
+                runScriptsFs::create_directories(folder + "/roots");
+                ASSERT_EQ(::chown(folder.c_str(), owner, owner), 0);
+                ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+            };
+        };
+        cases.push_back({"open-above/roots/new", aboveRoots("open-above", 0, 0777), 2});
+        cases.push_back({"theirs-above/roots/new", aboveRoots("theirs-above", 65534, 0755), 2});
+        cases.push_back({"sticky-theirs/roots/new", aboveRoots("sticky-theirs", 65534, 01777), 2});
         cases.push_back({"another-users-link",
                          [&](const std::string& f) {
                              emptyWithMode(0700)(home() + "/led-to");
@@ -551,6 +541,68 @@ TEST_F(RunScriptsTest, APlayRunInAGivenAppFolderDropsOnlyWhatItUnpacked) {
         framesLeft.push_back(runScriptsFs::relative(entry.path(), frames).string());
     std::sort(framesLeft.begin(), framesLeft.end());
     EXPECT_EQ(framesLeft, (std::vector<std::string>{"mine", "mine/kept.png", "notes.txt"}));
+}
+
+// What the user had where the frames and sounds go, in an app folder the caller names: an empty folder
+// stays (empty again), a link stays where the run left it, and what it points to is never looked
+// through; a folder the app put in place of a link it replaced goes with what the run unpacked there.
+TEST_F(RunScriptsTest, APlayRunKeepsTheUsersEmptyFoldersAndLinksWhereItUnpacks) {
+    // The app replaces a link there (when REPLACE is set) and unpacks into the folder in its place.
+    const std::string fake =
+        fakeBuild("case \" $* \" in *\" --check \"*) exit 0 ;; esac\n"
+                  "for part in Animations Sounds; do\n"
+                  "  p=$CORVO_HOME/Documents/$part\n"
+                  "  [ -z \"$REPLACE\" ] || [ ! -L \"$p\" ] || rm -f \"$p\"\n"
+                  "  [ -L \"$p\" ] || mkdir -p \"$p\"\n"
+                  "done\n"
+                  "frames=$CORVO_HOME/Documents/Animations sounds=$CORVO_HOME/Documents/Sounds\n"
+                  "[ -L \"$frames\" ] || { mkdir \"$frames/CorvoIpad\" && : >\"$frames/CorvoIpad/1.png\"; }\n"
+                  "[ -L \"$sounds\" ] || : >\"$sounds/a.wav\"\n"
+                  "exit 0\n");
+    runScriptsFs::create_directories(fake + "/Resources/SoundsM4A");
+    std::ofstream(fake + "/Resources/SoundsM4A/a.m4a") << "m4a";
+    const std::string script = home() + "/short.txt", outside = home() + "/users-folder";
+    std::ofstream(script) << "1 quit\n";
+    runScriptsFs::create_directories(outside);
+    std::ofstream(outside + "/note.txt") << "mine";
+    enum class Had { EmptyFolders, Links, LinksTheAppReplaces };
+    for (const Had had : {Had::EmptyFolders, Had::Links, Had::LinksTheAppReplaces}) {
+        SCOPED_TRACE(static_cast<int>(had));
+        const std::string given = home() + "/given-" + std::to_string(static_cast<int>(had));
+        for (const char* part : {"Animations", "Sounds"}) {
+            const std::string path = given + "/Documents/" + part;
+            if (had == Had::EmptyFolders) {
+                runScriptsFs::create_directories(path);
+            } else {
+                runScriptsFs::create_directories(given + "/Documents");
+                runScriptsFs::create_directory_symlink(outside, path);
+            }
+        }
+        const RunScriptsResult run =
+            runScript("play", "'" + script + "'",
+                      {"CORVO_HOME=" + given, "CORVO_BUILD_DIR=" + fake, "TMPDIR=" + home(),
+                       std::string("REPLACE=") + (had == Had::LinksTheAppReplaces ? "1" : "")});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        for (const char* part : {"Animations", "Sounds"}) {
+            SCOPED_TRACE(part);
+            const std::string path = given + "/Documents/" + part;
+            const runScriptsFs::file_type left = runScriptsFs::symlink_status(path).type();
+            switch (had) {
+            case Had::EmptyFolders:
+                ASSERT_EQ(left, runScriptsFs::file_type::directory);
+                EXPECT_TRUE(runScriptsFs::is_empty(path));
+                break;
+            case Had::Links:
+                ASSERT_EQ(left, runScriptsFs::file_type::symlink);
+                EXPECT_EQ(runScriptsFs::read_symlink(path), outside);
+                break;
+            case Had::LinksTheAppReplaces:
+                EXPECT_EQ(left, runScriptsFs::file_type::not_found);
+                break;
+            }
+        }
+        EXPECT_EQ(entriesOf(outside), std::vector<std::string>{"note.txt"});
+    }
 }
 
 // scripts/fuzz ended by Ctrl-C or SIGTERM ends every target with the scripts' status and leaves none of

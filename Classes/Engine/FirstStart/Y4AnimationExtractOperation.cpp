@@ -47,6 +47,15 @@ bool Y4AnimationExtractOperation::extractAnimationFrames() {
     const std::string archive = pf::joinPath(pf::Sandbox::bundlePath(), getAnimationsFileName());
     const std::string tmp = pf::joinPath(pf::Sandbox::tmpPath(), "Extract7z");
     const std::string dest = getExtractDestinationPath();
+    // The frames go into a folder of the app's own, as the sounds do: a link in its place is replaced,
+    // never written through (the bundle itself, where no folder was set, is only read).
+    std::string problem;
+    if (const std::string frames = SoundAnimation::animationsBundlePath();
+        frames != pf::Sandbox::bundlePath() && !LZMAExtractor::makeFolderAt(frames, &problem)) {
+        setFailureReason("Corvo could not put its animation frames in place: " + problem + " and start Corvo again.");
+        cleanAfterConvert();
+        return false;
+    }
     // Said before anything is written: a disk that cannot take the frames gets none of them.
     const auto need = LZMAExtractor::unpackedSize(archive);
     if (const auto room = need ? tooLittleRoom(*need, {tmp, dest}) : std::nullopt) {

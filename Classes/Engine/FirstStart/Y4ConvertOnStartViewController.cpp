@@ -1,6 +1,7 @@
 #include "Classes/Engine/FirstStart/Y4ConvertOnStartViewController.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Classes/Engine/Animation/SoundAnimation.h"
 #include "Classes/Engine/FirstStart/Y4AnimationConvertToLowResOperation.h"
@@ -76,9 +77,15 @@ void Y4ConvertOnStartViewController::checkTasks() {
     m_tasks.clear();
     setNewAnimationsFolderPath();
     const std::string animations = SoundAnimation::getAnimationsFolderFullPath();
+    // The frames are read from the app's own folder only, as the sounds are: a link there (the user's) is
+    // neither read through nor cleared through, and the unpacking replaces it.
+    std::error_code ec;
+    const bool framesThere = std::filesystem::symlink_status(SoundAnimation::animationsBundlePath(), ec).type() ==
+                                 std::filesystem::file_type::directory &&
+                             pf::fileExists(animations);
     auto& defaults = pf::UserDefaults::standard();
     if (defaults.doubleForKey(kAnimationsVersionKey) < kAnimationsVersion) {
-        if (pf::fileExists(animations)) {
+        if (framesThere) {
             // A partial clean-up stores nothing, so the next start tries again.
             if (pf::removeAll(animations) && Y4SoundsConvertOperation::removeConvertedSounds()) {
                 defaults.setDouble(kAnimationsVersionKey, kAnimationsVersion);
@@ -92,7 +99,7 @@ void Y4ConvertOnStartViewController::checkTasks() {
     // Judged by the sounds there, not by the folder: an empty "Sounds" would leave the parrot silent.
     if (!Y4SoundsConvertOperation::hasConvertedSounds())
         m_tasks.push_back(std::make_shared<Y4SoundsConvertOperation>(kSoundTaskName, 0.3f));
-    if (!pf::fileExists(animations)) {
+    if (!framesThere || !pf::fileExists(animations)) {
         if (hasNative480Res()) {
             auto extract = std::make_shared<Y4AnimationExtractOperation>(kExtractTaskName, 3.2f);
             auto lowRes = std::make_shared<Y4AnimationConvertToLowResOperation>(kLowResTaskName, 12.0f);

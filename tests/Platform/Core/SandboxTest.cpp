@@ -2,6 +2,7 @@
 // made for it, and names planted in the folder never reach a file outside it.
 #include "Platform/Core/Sandbox.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/PropertyList.h"
+#include "support/FolderAcl.h"
 #include "support/LogCapture.h"
 #include "support/OwnerPermissions.h"
 #include "support/PaddedDocument.h"
@@ -172,6 +176,7 @@ TEST_F(SandboxTest, AUsersFoldersKeepTheirBitsOnEveryRun) {
         sandboxTestFs::create_directories(given + "/" + folder);
         sandboxTestFs::permissions(given + "/" + folder, static_cast<sandboxTestFs::perms>(mode));
     }
+    sandboxTestFs::permissions(given, static_cast<sandboxTestFs::perms>(0755));
     SandboxTestVariable named("CORVO_HOME", given);
     corvo::test::LogCapture log;
     for (int start = 0; start < 2; ++start) {
@@ -188,9 +193,99 @@ TEST_F(SandboxTest, AUsersFoldersKeepTheirBitsOnEveryRun) {
     }
     EXPECT_EQ(log.count(pf::LogLevel::Warning), 2);
     EXPECT_TRUE(log.contains("CORVO_HOME (" + given +
-                             "): Documents, Library, tmp in it are open to others and are left as they are (the app "
-                             "sets the bits of the folders it makes and of its default folder, not of a folder that "
-                             "was there)"));
+                             "), and Documents, Library, tmp in it, are open to others and are left as they are (the "
+                             "app sets the bits of the folders it makes and of its default folder, not of a folder "
+                             "that was there)"));
+    EXPECT_EQ(bits("."), 0755u);
+}
+
+// A home the user names that someone else could change under the app is refused, by the check and the run
+// alike and in the same words, and nothing is made in it or through it: one of another user's, or that
+// others may write in (by its bits or an ACL), and an app folder in it that is a link or another user's. One
+// that others may only read is taken, and said to be open at each start.
+TEST_F(SandboxTest, ANamedHomeOthersCouldChangeIsRefused) {
+    struct Case {
+        const char* folder;
+        std::function<void(const std::string& home)> make;
+        std::string says; // what follows "CORVO_HOME (home)"; empty when taken
+    };
+    const std::string outside = home() + "/outside";
+    sandboxTestFs::create_directories(outside);
+    const auto withMode = [](unsigned mode) {
+        return [mode](const std::string& f) { sandboxTestFs::permissions(f, static_cast<sandboxTestFs::perms>(mode)); };
+    };
+    const auto withLinked = [&outside](const char* folder, bool theirs) {
+        return [&outside, folder, theirs](const std::string& f) {
+            sandboxTestFs::create_directories(sandboxTestFs::path(f + "/" + folder).parent_path());
+            sandboxTestFs::create_directory_symlink(outside, f + "/" + folder);
+            if (theirs) {
+                ASSERT_EQ(::lchown((f + "/" + folder).c_str(), 65534, 65534), 0);
+            }
+        };
+    };
+    const std::string othersWrite = " may be written by others too; name a folder only you may write in";
+    const std::string linked = " in it is a link, and the app keeps its files in folders of its own there; move the "
+                               "link elsewhere";
+    std::vector<Case> cases = {
+        {"closed", withMode(0700), ""},
+        {"read-by-others", withMode(0755), ""},
+        {"written-by-others", withMode(0777), othersWrite},
+        {"shared-like-tmp", withMode(01777), othersWrite},
+        {"library-linked", withLinked("Library", false), ": Library" + linked},
+        {"preferences-linked", withLinked("Library/Preferences", false), ": Library/Preferences" + linked},
+        {"outbox-linked", withLinked("Outbox", false), ": Outbox" + linked},
+    };
+    if (corvo::test::setFolderAcl(outside, 65534, 5, false)) {
+        cases.push_back({"acl-lets-another-write",
+                         [](const std::string& f) { ASSERT_TRUE(corvo::test::setFolderAcl(f, 65534, 7, false)); },
+                         othersWrite});
+        cases.push_back({"acl-lets-another-read",
+                         [](const std::string& f) { ASSERT_TRUE(corvo::test::setFolderAcl(f, 65534, 5, false)); }, ""});
+    }
+    // Only root can give a folder away.
+    if (::geteuid() == 0) {
+        const auto theirs = [](const char* inside, unsigned mode) {
+            return [inside, mode](const std::string& f) {
+                const std::string path = f + inside;
+                sandboxTestFs::create_directories(path);
+                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+                ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            };
+        };
+        const std::string another = " is another user's folder; name a folder of your own";
+        cases.push_back({"theirs", theirs("", 0755), another});
+        cases.push_back({"theirs-and-open", theirs("", 0777), another});
+        cases.push_back({"documents-theirs", theirs("/Documents", 0777),
+                         ": Documents in it is another user's; move "
+                         "it elsewhere"});
+        cases.push_back({"library-their-link", withLinked("Library", true), ": Library" + linked});
+        cases.push_back({"shared-group-may-write",
+                         [](const std::string& f) {
+                             ASSERT_EQ(::chown(f.c_str(), 0, 65534), 0);
+                             ASSERT_EQ(::chmod(f.c_str(), 0770), 0);
+                         },
+                         othersWrite});
+    }
+    corvo::test::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string path = home() + "/" + c.folder;
+        sandboxTestFs::create_directories(path);
+        c.make(path);
+        SandboxTestVariable named("CORVO_HOME", path);
+        pf::Log::resetOnceKeys();
+        const std::set<std::string> before = entries();
+        const std::string checked = pf::Sandbox::homeProblemAt(path, false);
+        const std::string run = pf::Sandbox::homeProblemAt(path, true);
+        EXPECT_EQ(checked, run);
+        EXPECT_EQ(checked, c.says.empty() ? "" : "CORVO_HOME (" + path + ")" + c.says);
+        if (!c.says.empty()) {
+            EXPECT_EQ(entries(), before) << "nothing is made in a refused home";
+        }
+    }
+    EXPECT_TRUE(sandboxTestFs::is_empty(outside)) << "nothing is made through a link";
+    EXPECT_TRUE(log.contains("CORVO_HOME (" + home() + "/read-by-others) is open to others and is left as it is"));
+    EXPECT_FALSE(log.contains("CORVO_HOME (" + home() + "/closed) is open to others"));
 }
 
 // The app's default folder is its own: what an earlier version left open is closed at the next start. A
@@ -215,20 +310,6 @@ TEST_F(SandboxTest, TheDefaultFolderIsClosedAtEachStart) {
         EXPECT_EQ(bits(folder), 0700u) << folder;
     EXPECT_EQ(log.count(pf::LogLevel::Warning), 0);
 
-    // Only root can give a folder to another user; the app then runs as that folder's owner would not.
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::chown((made + "/Documents").c_str(), 65534, 65534), 0);
-        sandboxTestFs::permissions(made + "/Documents", static_cast<sandboxTestFs::perms>(0777));
-        pf::Log::resetOnceKeys();
-        {
-            const corvo::test::OwnerPermissionsOnly asAUser;
-            EXPECT_EQ(pf::Sandbox::homeProblemAt(made, true), "");
-        }
-        EXPECT_EQ(bits("Documents"), 0777u);
-        EXPECT_TRUE(
-            log.contains("the app's folder " + made + ": cannot close Documents to others: " + std::strerror(EPERM)));
-        EXPECT_TRUE(log.contains("the app's folder " + made + ": Documents in it are open to others"));
-    }
     if (saved)
         ::setenv("CORVO_HOME", saved->c_str(), 1);
 }

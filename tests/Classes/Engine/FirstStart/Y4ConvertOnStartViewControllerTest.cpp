@@ -404,6 +404,33 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvertOnStartOddEntryCase{"ADanglingLinkWhereASoundGoes", false, OddKind::DanglingLink}),
     [](const ::testing::TestParamInfo<ConvertOnStartOddEntryCase>& info) { return std::string(info.param.name); });
 
+// A link of the user's in place of the frames' folder, to a folder that holds frames of an earlier
+// run's: they are neither taken as the app's nor cleared, the link is replaced as the sounds' is, and
+// the frames are unpacked into a folder of the app's own.
+TEST_F(Y4ConvertOnStartViewControllerTest, ALinkInPlaceOfTheFramesFolderIsReplacedAndWhatItPointsToKept) {
+    writeDefaultBundle("AnimationsCorvoIpad.7z");
+    const std::string outside = pf::joinPath(home(), "users-frames");
+    ASSERT_TRUE(pf::writeFileAtomically(outside + "/AnimationsCorvoIpad/idle/0001.jpg", "user's frame"));
+    pf::createDirectories(pf::Sandbox::documentsPath());
+    fs::create_directory_symlink(outside, docs("Animations"));
+
+    LogCapture log;
+    ASSERT_TRUE(newStart()->hasTasksToDo());
+    ASSERT_TRUE(runPreparation()) << pf::Application::shared().fatalError().value_or("");
+    EXPECT_EQ(fs::symlink_status(docs("Animations")).type(), fs::file_type::directory);
+    EXPECT_NE(readAll(docs("Animations/AnimationsCorvoIpad/idle/0001.jpg")), "user's frame");
+    EXPECT_TRUE(fs::is_regular_file(docs("Animations/AnimationsCorvoIpad/props/line.png")));
+    std::vector<std::string> outsideLeft;
+    for (const auto& entry : fs::recursive_directory_iterator(outside))
+        outsideLeft.push_back(fs::relative(entry.path(), outside).string());
+    std::sort(outsideLeft.begin(), outsideLeft.end());
+    EXPECT_EQ(outsideLeft, (std::vector<std::string>{"AnimationsCorvoIpad", "AnimationsCorvoIpad/idle",
+                                                     "AnimationsCorvoIpad/idle/0001.jpg"}));
+    EXPECT_EQ(readAll(outside + "/AnimationsCorvoIpad/idle/0001.jpg"), "user's frame");
+    EXPECT_TRUE(log.contains(docs("Animations") + " was a link (to " + outside + ")"));
+    EXPECT_FALSE(newStart()->hasTasksToDo());
+}
+
 // An older layout with a folder of the user's named like a sound: the clean-up removes the app's files
 // only, and stores the new version once only the user's remain, so the frames are unpacked once.
 TEST_F(Y4ConvertOnStartViewControllerTest, TheCleanUpStoresItsVersionWhenOnlyTheUsersEntriesRemain) {

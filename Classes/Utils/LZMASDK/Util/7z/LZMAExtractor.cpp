@@ -115,17 +115,25 @@ bool lzmaMergeFolder(const fs::path& source, const fs::path& destination, std::s
 // app's, so a folder takes the source's entries in and a file of the app's is replaced whole. A link
 // is an entry of its own, replaced without touching what it points to; anything else of another kind
 // (a file where a folder goes, a folder or FIFO where a file goes) is set aside under a free name.
+// Removes the link at path as an entry, never what it points to, and says where it pointed.
+bool lzmaRemoveLinkInTheWay(const fs::path& path, std::string* problem) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return lzmaFailIn(path.parent_path(), problem,
+                          path.string() + " is a link in the way that cannot be removed: " + std::strerror(errno));
+    pf::Log::warning(path.string() + " was a link (to " + target.string() +
+                     ") in the way of the app's own files; the link is replaced, what it points to is kept");
+    return true;
+}
+
 bool lzmaPutInPlace(const fs::path& from, const fs::path& to, std::string* problem) {
     std::error_code ec;
     const auto kind = fs::symlink_status(from, ec).type();
     auto there = fs::symlink_status(to, ec).type();
     if (there == fs::file_type::symlink) {
-        const fs::path target = fs::read_symlink(to, ec);
-        if (::unlink(to.c_str()) != 0 && errno != ENOENT)
-            return lzmaFailIn(to.parent_path(), problem,
-                              to.string() + " is a link in the way that cannot be removed: " + std::strerror(errno));
-        pf::Log::warning(to.string() + " was a link (to " + target.string() +
-                         ") in the way of the app's own files; the link is replaced, what it points to is kept");
+        if (!lzmaRemoveLinkInTheWay(to, problem))
+            return false;
         there = fs::file_type::not_found;
     }
     if (there == fs::file_type::regular && kind == fs::file_type::regular) {
@@ -230,6 +238,24 @@ bool LZMAExtractor::moveFileToPath(const std::string& source, const std::string&
     if (dest.has_parent_path() && !fs::exists(dest.parent_path(), ec))
         fs::create_directories(dest.parent_path(), ec);
     return lzmaPutInPlace(from, dest, problem);
+}
+
+bool LZMAExtractor::makeFolderAt(const std::string& folder, std::string* problem) {
+    std::error_code ec;
+    const fs::path path(folder);
+    if (path.has_parent_path() && !fs::exists(path.parent_path(), ec))
+        fs::create_directories(path.parent_path(), ec);
+    const auto there = fs::symlink_status(path, ec).type();
+    if (there == fs::file_type::directory)
+        return true;
+    if (there == fs::file_type::symlink ? !lzmaRemoveLinkInTheWay(path, problem)
+                                        : there != fs::file_type::not_found && !lzmaSetAside(path, problem))
+        return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return lzmaFailIn(path.parent_path(), problem, "cannot make " + folder + ": " + std::strerror(errno));
+    if (fs::symlink_status(path, ec).type() != fs::file_type::directory)
+        return lzmaFail(problem, folder + " is in the way of the app's own folder");
+    return true;
 }
 
 void LZMAExtractor::postNotification(const std::string& name) {

@@ -50,6 +50,10 @@ public:
     // (or which folder cannot be written), then what to do ("Move it elsewhere", "Make it writable").
     static bool moveFileToPath(const std::string& source, const std::string& destination,
                                std::string* problem = nullptr);
+    // A folder at folder (its parents made when missing), for the app's own files: one there is taken as
+    // it is; a link there is replaced as moveFileToPath replaces one, anything else of another kind set
+    // aside. False, with problem said as moveFileToPath says it, when no folder could be put there.
+    static bool makeFolderAt(const std::string& folder, std::string* problem = nullptr);
     static void postNotification(const pf::Notification& notification);
     static void postNotification(const std::string& name); // no object, no user info
     static int getY4Error(int routineResult);
