@@ -338,8 +338,11 @@ int main(int argc, char** argv) {
         double played = 0;
         const double limit = (duration > 0 ? duration : 600) + 20;
         while (!printer->done && played < limit) {
-            loop.runFor(0.25);
-            played += 0.25;
+            // Quarter-second steps, but one ends where the picture is asked for, so it shows that moment.
+            const double quarter = (std::floor(played / 0.25 + 1e-9) + 1) * 0.25;
+            const double next = pictureAt >= played && pictureAt < quarter ? pictureAt : quarter;
+            loop.runFor(next - played);
+            played = next;
             if (pictureAt >= 0 && played >= pictureAt) {
                 pictureAt = -1;
                 pf::Canvas canvas(static_cast<int>(view->frame().size.width),

@@ -492,8 +492,8 @@ TEST_F(VastPlayRunTest, APictureOfAClockOnlyPlayerComesWithAWarning) {
 }
 
 // A picture asked for at a time of the ad is the frame the player shows at that time: at a whole second
-// the frame that starts there, not the one before it. The clip's frames (10 a second) each carry their
-// number in their colour.
+// the frame that starts there, not the one before it, and between the player's ticks the frame of that
+// moment, not of the next tick. The clip's frames (10 a second) each carry their number in their colour.
 TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
     const std::string clip = home() + "/clip.mp4";
     ASSERT_TRUE(corvo::test::writeTestClip(clip, 30));
@@ -508,7 +508,13 @@ TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
             "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
                 server.url("/clip.mp4") +
                 "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"));
-    for (const auto& [at, frame] : {std::pair<const char*, int>{"1", 10}, {"2.5", 25}}) {
+    struct PictureAt {
+        const char* at;
+        int frame;
+        const char* said;
+    };
+    for (const auto& [at, frame, said] : {PictureAt{"1", 10, "at 1.00 s"}, PictureAt{"2.5", 25, "at 2.50 s"},
+                                          PictureAt{"1.35", 13, "at 1.35 s"}, PictureAt{"0.15", 1, "at 0.15 s"}}) {
         const std::string shot = home() + "/shot.png", out = home() + "/out.txt";
         std::filesystem::remove(shot);
         const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
@@ -520,6 +526,7 @@ TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
         const auto picture = pf::Image::fromFile(shot);
         ASSERT_TRUE(picture) << at << "\n" << printed;
         EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
+        EXPECT_NE(printed.find(said), std::string::npos) << at << "\n" << printed;
     }
 }
 

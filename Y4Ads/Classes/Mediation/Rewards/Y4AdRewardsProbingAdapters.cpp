@@ -97,8 +97,11 @@ void Y4AdRewardsVungle::vungleWillShowRewardedVideo() {
 
 void Y4AdRewardsVungle::vungleWillCloseRewardedVideoWithInfo(const nlohmann::json& info) {
     adRewardsProbingAdaptersLog("Vungle rewarded: vungleWillCloseRewardedVideoWithInfo " + info.dump());
+    // The library may say a completed view as a boolean or as a number (non-zero for yes).
     auto completed = info.find("completedView");
-    if (completed != info.end() && completed->is_boolean() && completed->get<bool>())
+    const bool viewed = completed != info.end() && ((completed->is_boolean() && completed->get<bool>()) ||
+                                                    (completed->is_number() && completed->get<double>() != 0));
+    if (viewed)
         reportReward();
     reportDismissed();
 }

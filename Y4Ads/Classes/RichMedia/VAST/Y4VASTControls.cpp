@@ -514,10 +514,12 @@ double Y4VASTControls::scrubberInterval(double duration, double sliderWidth) {
 }
 
 void Y4VASTControls::initScrubberTimer() {
+    // An item whose duration is not yet known is followed too (every 0.1 s): the thumb moves once it is.
     auto av = platformPlayer();
-    if (!av || !av->hasItem() || std::isnan(av->duration()))
+    const auto duration = av ? av->itemDuration() : std::nullopt;
+    if (!duration)
         return;
-    const double interval = scrubberInterval(av->duration(), m_progressSlider->frame().size.width);
+    const double interval = scrubberInterval(*duration, m_progressSlider->frame().size.width);
     std::weak_ptr<Y4VASTControls> weak = std::static_pointer_cast<Y4VASTControls>(shared_from_this());
     m_mTimeObserver = av->observePeriodicTime(interval, [weak](double) {
         if (auto self = weak.lock())
@@ -534,16 +536,16 @@ void Y4VASTControls::syncScrubber() {
     if (!player || player->isSeeking())
         return;
     auto av = player->avPlayer();
-    const double duration = av && av->hasItem() ? av->duration() : std::nan("");
-    if (std::isnan(duration)) {
+    const auto duration = av ? av->itemDuration() : std::nullopt;
+    if (!duration) {
         m_progressSlider->setMinimumValue(0);
         return;
     }
-    if (!std::isfinite(duration) || duration <= 0)
+    if (!std::isfinite(*duration) || *duration <= 0)
         return;
     const double min = m_progressSlider->minimumValue();
     const double max = m_progressSlider->maximumValue();
-    m_progressSlider->setValue(min + (max - min) * av->currentTime() / duration);
+    m_progressSlider->setValue(min + (max - min) * av->currentTime() / *duration);
 }
 
 void Y4VASTControls::beginScrubbing() {
@@ -594,9 +596,10 @@ void Y4VASTControls::endScrubbing() {
     startControlsTimer();
     if (!m_mTimeObserver) {
         auto av = platformPlayer();
-        if (!av || !av->hasItem() || std::isnan(av->duration()))
+        const auto duration = av ? av->itemDuration() : std::nullopt;
+        if (!duration)
             return;
-        if (std::isfinite(av->duration())) {
+        if (std::isfinite(*duration)) {
             std::weak_ptr<Y4VastMoviePlayer> weakPlayer = m_player;
             seekToSlider([weakPlayer] {
                 if (auto p = weakPlayer.lock(); p && p->activityIndicator()) {

@@ -47,6 +47,13 @@ public:
     virtual double currentTime() const = 0;
     // Not a number while unknown; infinite for an open-ended stream.
     virtual double duration() const = 0;
+    // The item's duration, none without an item. An item's duration is always a valid one, though
+    // not a finite number while it is not yet known (before the item is ready) or for a stream.
+    std::optional<double> itemDuration() const {
+        if (!hasItem())
+            return std::nullopt;
+        return duration();
+    }
     SourceType sourceType() const;
     virtual bool isPlaybackBufferEmpty() const { return false; }
     virtual bool isPlaybackLikelyToKeepUp() const { return true; }

@@ -63,6 +63,29 @@ TEST_F(Y4AdRewardsVungleTest, StartingLoadWaitsForPlayabilityLaterLoadsGetOneSec
     EXPECT_FALSE(controller()->isAdReady()) << "the late playability report is not a load outcome";
 }
 
+// The library's completed view rewards as a true boolean or as a non-zero number; anything else
+// only closes the ad.
+TEST_F(Y4AdRewardsVungleTest, ACompletedViewRewardsAsATrueBooleanOrANonZeroNumber) {
+    network("vungle", fill(0.5));
+    start({"VungleClips"});
+    runFor(1);
+    ASSERT_TRUE(controller()->isAdReady());
+    auto vungle = Y4AdRewardsVungle::sharedVungle();
+    const std::vector<std::pair<nlohmann::json, bool>> cases = {
+        {{{"completedView", true}}, true}, {{{"completedView", 1}}, true},      {{{"completedView", 2.5}}, true},
+        {{{"completedView", -1}}, true},   {{{"completedView", false}}, false}, {{{"completedView", 0}}, false},
+        {{{"completedView", 0.0}}, false}, {{{"completedView", "1"}}, false},   {{{"completedView", nullptr}}, false},
+        {nlohmann::json::object(), false}, {{{"completedView", {1}}}, false},
+    };
+    for (const auto& [info, rewards] : cases) {
+        m_host->calls.clear();
+        vungle->vungleWillCloseRewardedVideoWithInfo(info);
+        runFor(0.01);
+        EXPECT_EQ(std::count(m_host->calls.begin(), m_host->calls.end(), "reward 1"), rewards ? 1 : 0) << info.dump();
+        EXPECT_EQ(m_host->calls.back().rfind("closed", 0), 0u) << info.dump();
+    }
+}
+
 TEST_F(Y4AdRewardsVungleTest, ReadyAdThatBecomesUnplayableAsksForAGuardedReload) {
     network("vungle", fill(0.5));
     start({"VungleClips"});

@@ -55,6 +55,20 @@ protected:
         player->updateContentUsingMediaFilesImpressionsTrackingEvents({file}, {}, {});
         platform->setDuration(duration);
         platform->becomeReady();
+        return play();
+    }
+    // Playback started as an owner starts it, on the player's ready report, before its item is
+    // open (its duration not yet known); with no media files there is no item at all.
+    std::shared_ptr<Y4VASTControls> startBeforeTheItemOpens(bool withItem = true) {
+        player = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
+        std::vector<Y4QXVASTMediaFile> files;
+        if (withItem)
+            files.emplace_back(std::nullopt, std::nullopt, "video/mp4", std::nullopt, "320", "180", std::nullopt,
+                               std::nullopt, std::nullopt, "http://m.example/v.mp4");
+        player->updateContentUsingMediaFilesImpressionsTrackingEvents(files, {}, {});
+        return play();
+    }
+    std::shared_ptr<Y4VASTControls> play() {
         player->setPlayerView(view);
         player->addPlayer();
         player->playVideoContent();
@@ -141,6 +155,56 @@ TEST_F(Y4VASTControlsTest, ScrubSeeksToWholeSecondsAndRestoresTheRate) {
     platform->time = 15.25;
     bar->syncScrubber();
     EXPECT_DOUBLE_EQ(bar->progressSlider()->value(), 0.25);
+}
+
+// The bar is built as playback starts, before the item's duration is known: it follows the position
+// every 0.1 s meanwhile and its thumb moves once the duration is known. Without an item there is no
+// duration: nothing is followed and the slider's minimum is 0.
+TEST_F(Y4VASTControlsTest, TheThumbMovesOnceADurationNotYetKnownIsKnown) {
+    auto bar = startBeforeTheItemOpens();
+    ASSERT_TRUE(bar->hasTimeObserver());
+    ASSERT_EQ(platform->timeObservers->size(), 1u);
+    const auto [interval, follow] = platform->timeObservers->begin()->second;
+    EXPECT_DOUBLE_EQ(interval, 0.1);
+    follow(0);
+    EXPECT_EQ(bar->progressSlider()->value(), 0);
+    platform->setDuration(40);
+    platform->becomeReady();
+    platform->time = 10;
+    follow(10);
+    EXPECT_DOUBLE_EQ(bar->progressSlider()->value(), 0.25);
+
+    auto none = startBeforeTheItemOpens(false);
+    ASSERT_FALSE(platform->hasItem());
+    EXPECT_FALSE(none->hasTimeObserver());
+    none->progressSlider()->setMinimumValue(0.5);
+    none->syncScrubber();
+    EXPECT_EQ(none->progressSlider()->minimumValue(), 0);
+}
+
+// While paused the playback tick stands, and with it the elapsed time: a scrub moves the thumb and
+// the picture, and the label tells the new time once the video plays again.
+TEST_F(Y4VASTControlsTest, AScrubWhilePausedShowsItsTimeOncePlayed) {
+    auto bar = start(61);
+    platform->time = 10;
+    runFor(0.25);
+    ASSERT_EQ(bar->playbackTimeLabel()->text(), "00:10");
+    bar->pausePlay();
+    runFor(0);
+    bar->beginScrubbing();
+    bar->progressSlider()->setValue(0.5);
+    bar->scrub();
+    runFor(0);
+    bar->endScrubbing();
+    runFor(1);
+    EXPECT_EQ(platform->currentTime(), 30);
+    EXPECT_EQ(platform->rate(), 0) << "a paused video stays paused";
+    EXPECT_DOUBLE_EQ(bar->progressSlider()->value(), 0.5);
+    EXPECT_EQ(bar->playbackTimeLabel()->text(), "00:10");
+    bar->pausePlay();
+    runFor(0.25);
+    EXPECT_EQ(bar->playbackTimeLabel()->text(), "00:30");
+    EXPECT_EQ(bar->playbackTotalTimeLabel()->text(), "01:01");
 }
 
 TEST_F(Y4VASTControlsTest, TheScrubberObserverGoesWithTheBar) {
