@@ -97,6 +97,19 @@ protected:
         }
         return bin;
     }
+    // A tree of its own for scripts/fuzz (home()/repo): the script, its targets' list, an install step
+    // with nothing to do, and a configured fuzz build (home()/build-fuzz) whose programs the test writes.
+    std::string fuzzTree(const std::string& targets) {
+        const std::string repo = home() + "/repo", build = home() + "/build-fuzz";
+        for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz"})
+            runScriptsFs::create_directories(folder);
+        runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
+        std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
+        runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
+        std::ofstream(repo + "/fuzz/targets.txt") << targets;
+        std::ofstream(build + "/CMakeCache.txt");
+        return repo;
+    }
     static std::vector<std::string> entriesOf(const std::string& folder) {
         std::vector<std::string> names;
         for (const auto& entry : runScriptsFs::directory_iterator(folder))
@@ -610,14 +623,9 @@ TEST_F(RunScriptsTest, APlayRunKeepsTheUsersEmptyFoldersAndLinksWhereItUnpacks) 
 // named twice runs once. The script runs from a tree of its own, whose targets are stand-ins that make
 // their folder as the fuzz programs do and end at once on a signal.
 TEST_F(RunScriptsTest, AFuzzRunEndsEveryTargetOnAnInterruptAndLeavesNoTemporaryFolder) {
-    const std::string repo = home() + "/repo", build = home() + "/build-fuzz", tmp = home() + "/tmp";
-    for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz", tmp})
-        runScriptsFs::create_directories(folder);
-    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
-    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
-    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
-    std::ofstream(repo + "/fuzz/targets.txt") << "a_fuzz corvoFuzzA\nb_fuzz corvoFuzzB\n";
-    std::ofstream(build + "/CMakeCache.txt");
+    const std::string repo = fuzzTree("a_fuzz corvoFuzzA\nb_fuzz corvoFuzzB\n"), build = home() + "/build-fuzz",
+                      tmp = home() + "/tmp";
+    runScriptsFs::create_directories(tmp);
     const std::string runs = home() + "/runs.txt";
     for (const char* target : {"a_fuzz", "b_fuzz"}) {
         const std::string program = build + "/fuzz/" + target;
@@ -659,15 +667,8 @@ TEST_F(RunScriptsTest, AFuzzRunEndsEveryTargetOnAnInterruptAndLeavesNoTemporaryF
 // alone too is a fault. The target is a stand-in that times out beside the others and answers its replay
 // as the row says.
 TEST_F(RunScriptsTest, AFuzzTimeOutIsReplayedAloneBeforeItCountsAsAFault) {
-    const std::string repo = home() + "/repo", build = home() + "/build-fuzz";
-    for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz"})
-        runScriptsFs::create_directories(folder);
-    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
-    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
-    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
-    std::ofstream(repo + "/fuzz/targets.txt") << "slow_fuzz corvoFuzzSlow\n";
+    const std::string repo = fuzzTree("slow_fuzz corvoFuzzSlow\n"), build = home() + "/build-fuzz";
     std::ofstream(repo + "/fuzz/slow.options") << "-timeout=5\n";
-    std::ofstream(build + "/CMakeCache.txt");
     std::ofstream(build + "/fuzz/slow_fuzz")
         << "#!/bin/sh\n"
            "for last; do :; done\n"
@@ -715,14 +716,7 @@ TEST_F(RunScriptsTest, AFuzzTimeOutIsReplayedAloneBeforeItCountsAsAFault) {
 // An input slower than libFuzzer's report bound but within its time-out (written as slow-unit-*) is
 // said with its time and kept, and fails nothing; a crash beside it still does.
 TEST_F(RunScriptsTest, AFuzzSlowInputIsSaidWithItsTimeAndIsNoFault) {
-    const std::string repo = home() + "/repo", build = home() + "/build-fuzz";
-    for (const std::string& folder : {repo + "/scripts", repo + "/fuzz", build + "/fuzz"})
-        runScriptsFs::create_directories(folder);
-    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/fuzz"), repo + "/scripts/fuzz");
-    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
-    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
-    std::ofstream(repo + "/fuzz/targets.txt") << "image_fuzz corvoFuzzImage\n";
-    std::ofstream(build + "/CMakeCache.txt");
+    const std::string repo = fuzzTree("image_fuzz corvoFuzzImage\n"), build = home() + "/build-fuzz";
     std::ofstream(build + "/fuzz/image_fuzz")
         << "#!/bin/sh\n"
            "for a; do case $a in -artifact_prefix=*) prefix=${a#*=} ;; esac; done\n"
