@@ -121,8 +121,9 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             o.scriptPath = value;
         } else if (name == "--seconds") {
             const auto seconds = parseFiniteNumber(value);
-            if (!seconds || *seconds <= 0)
-                return fail("--seconds needs a positive number of seconds, not '" + value + "'");
+            if (!seconds || *seconds <= 0 || *seconds > kLongestRunSeconds)
+                return fail("--seconds needs a positive number of seconds up to " +
+                            std::to_string(int(kLongestRunSeconds)) + " (a day), not '" + value + "'");
             o.seconds = *seconds;
         } else if (name == "--seed") {
             std::uint64_t seed = 0;
@@ -180,8 +181,8 @@ Options:
   --mic FILE          headless: the microphone hears this sound file (silence without it)
   --speaker FILE.wav  headless: write what the speaker plays to this WAV file
   --script FILE       timed taps, drags, holds, screenshots and quit (see docs/running.md)
-  --seconds N         stop after N seconds (of app time when headless; in a window the script's
-                      clock, which waits while background work is busy)
+  --seconds N         stop after N seconds, a day at most (of app time when headless; in a window
+                      the script's clock, which waits while background work is busy)
   --device NAME       tablet (default), phone, retina-phone or tall-phone
   --seed N            seed of the app's random choices (animations, answers); a headless run
                       with an end uses 1 unless told, so it repeats exactly

@@ -65,6 +65,9 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
         return "'" + timeWord + "' is not a time in seconds";
     if (*time < 0)
         return "the time " + timeWord + " lies before the launch";
+    if (*time > kLongestRunSeconds)
+        return "the time " + timeWord + " lies past the end of any run (" + formatSeconds(kLongestRunSeconds) +
+               " s, a day)";
     if (name.empty())
         return "a command must follow the time";
     const Command* command = nullptr;
@@ -146,6 +149,9 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
     }
     if ((action.kind == Kind::Hold || action.kind == Kind::Drag) && action.duration <= 0)
         return "the finger must stay down for more than 0 seconds";
+    if (action.endTime() > kLongestRunSeconds)
+        return "the finger would stay down past the end of any run (" + formatSeconds(kLongestRunSeconds) +
+               " s, a day)";
     return {};
 }
 

@@ -11,6 +11,11 @@
 
 namespace corvo {
 
+// The longest run, in seconds of app time: a day (the speaker file of such a run at 22050 Hz still fits
+// a WAV file). A script's time or a run's --seconds past it is refused when it is read: app time never
+// gets there, and the run would spin for ever.
+constexpr double kLongestRunSeconds = 24 * 60 * 60;
+
 struct ScriptAction {
     enum class Kind { Tap, Hold, Drag, Screenshot, Background, Foreground, Tilt, Quit };
     static constexpr double kTapSeconds = 0.05;

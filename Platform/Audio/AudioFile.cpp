@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
@@ -16,8 +17,15 @@ namespace pf {
 
 namespace {
 
-// A decoded sound is kept in memory: past this it is refused rather than exhausting memory.
+// Past this even a sound shorter than AudioFile::kMaxSeconds is refused (a rate of hundreds of kHz,
+// many channels) rather than exhausting memory.
 constexpr std::size_t kMaxSamples = std::size_t(1) << 30;
+
+// The samples the longest sound may become at this rate and these channels: whole frames.
+std::size_t audioFileMaxSamples(int rate, int channels) {
+    const double frames = std::min(std::floor(AudioFile::kMaxSeconds * rate), double(kMaxSamples / channels));
+    return std::size_t(frames) * std::size_t(channels);
+}
 
 AudioStatus statusForReaderError(const MediaAudioReader& reader) {
     if (!reader.error())
@@ -47,16 +55,25 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
     if (std::filesystem::file_size(path, ec) == 0 || ec)
         return kAudioFileInvalidFileError;
 
-    WavInfo info;
-    if (auto wav = readWavSamples(path, &info)) {
-        if (info.sampleRate > std::uint32_t(MediaAudioReader::kMaxSampleRate))
+    // What a file becomes is bounded by its header before anything is read or decoded: a few kilobytes
+    // at a rate of 1 Hz are hours of sound at the app's rate.
+    if (const auto info = readWavInfo(path);
+        info && info->formatTag == 1 && info->bitsPerSample == 16 && info->channels > 0) {
+        if (info->sampleRate > std::uint32_t(MediaAudioReader::kMaxSampleRate))
             return kAudioFileInvalidFileError;
-        if ((sampleRate == 0 || std::uint32_t(sampleRate) == info.sampleRate) &&
-            (channels == 0 || channels == info.channels)) {
-            samples = std::move(*wav);
-            outRate = int(info.sampleRate);
-            outChannels = info.channels;
-            return outRate > 0 ? kAudioNoError : kAudioFileInvalidFileError;
+        if ((sampleRate == 0 || std::uint32_t(sampleRate) == info->sampleRate) &&
+            (channels == 0 || channels == info->channels)) {
+            if (info->sampleRate == 0)
+                return kAudioFileInvalidFileError;
+            if (info->dataBytes / 2 > audioFileMaxSamples(int(info->sampleRate), info->channels))
+                return kAudioFileTooLongError;
+            WavInfo read;
+            if (auto wav = readWavSamples(path, &read)) {
+                samples = std::move(*wav);
+                outRate = int(read.sampleRate);
+                outChannels = read.channels;
+                return kAudioNoError;
+            }
         }
     }
 
@@ -65,14 +82,27 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
         return statusForReaderError(reader);
     outRate = reader.sampleRate();
     outChannels = reader.channels();
-    // Read straight onto the end of the samples: no block to copy them from.
-    const std::int64_t framesPerBlock = 8192 / outChannels;
-    const std::size_t blockSamples = std::size_t(framesPerBlock) * outChannels;
+    const std::size_t maxSamples = audioFileMaxSamples(outRate, outChannels);
+    if (reader.headerSeconds() > AudioFile::kMaxSeconds ||
+        reader.headerSeconds() * outRate * outChannels > double(maxSamples))
+        return kAudioFileTooLongError;
+    // Read straight onto the end of the samples: no block to copy them from. A header may say less than
+    // the file holds: the samples never grow past the bound and one frame more, which tells a longer sound.
+    const std::size_t frameSamples = std::size_t(outChannels);
+    const std::size_t blockSamples = std::size_t(8192 / outChannels) * frameSamples;
+    const std::size_t limit = maxSamples + frameSamples;
     for (;;) {
         const std::size_t kept = samples.size();
-        samples.resize(kept + blockSamples);
-        const std::int64_t got = reader.read(samples.data() + kept, framesPerBlock);
-        samples.resize(kept + std::size_t(std::max<std::int64_t>(got, 0)) * outChannels);
+        if (kept > maxSamples) {
+            samples = {};
+            return kAudioFileTooLongError;
+        }
+        const std::size_t room = std::min(blockSamples, limit - kept);
+        if (kept + room > samples.capacity())
+            samples.reserve(std::min(std::max(samples.capacity() * 2, kept + room), limit));
+        samples.resize(kept + room);
+        const std::int64_t got = reader.read(samples.data() + kept, std::int64_t(room / frameSamples));
+        samples.resize(kept + std::size_t(std::max<std::int64_t>(got, 0)) * frameSamples);
         if (got < 0) {
             // A damaged tail: keep what was decoded, refuse a file that gave nothing.
             if (samples.empty())
@@ -81,8 +111,6 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
         }
         if (got == 0)
             break;
-        if (samples.size() > kMaxSamples)
-            return kAudioFileUnspecifiedError;
     }
     return kAudioNoError;
 }

@@ -14,9 +14,14 @@ namespace pf {
 
 class AudioFile {
 public:
+    // The longest sound a file may hold, as it is decoded whole into memory: one longer is refused by
+    // its header before anything is decoded, and a decoding that passes it stops there.
+    static constexpr double kMaxSeconds = 30 * 60;
+
     // sampleRate / channels 0: the file's own. Answers kAudioFileNotFoundError for a missing file,
     // kAudioFileInvalidFileError for an empty or damaged one, kAudioFileUnsupportedFileTypeError
-    // for one that holds no sound the libraries can decode.
+    // for one that holds no sound the libraries can decode, kAudioFileTooLongError for one that holds
+    // more than kMaxSeconds of sound.
     static AudioStatus open(const std::string& path, std::unique_ptr<AudioFile>& out, int sampleRate = 0,
                             int channels = 0);
 

@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string>
+
+#include "Platform/Audio/AudioFile.h"
 
 namespace pf {
 
@@ -44,6 +47,9 @@ std::string explainAudioFileStatus(AudioStatus status) {
     case kAudioFileUnsupportedFileTypeError:
     case kAudioFormatUnsupportedDataFormatError:
         return "it is not a sound file that can be read";
+    case kAudioFileTooLongError:
+        return "it holds more than " + std::to_string(int(AudioFile::kMaxSeconds / 60)) +
+               " minutes of sound, the most a sound file may hold";
     default:
         return "it could not be read as sound (" + describeAudioStatus(status) + ")";
     }

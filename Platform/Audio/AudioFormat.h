@@ -39,6 +39,8 @@ constexpr AudioStatus kAudioFileUnsupportedFileTypeError = static_cast<AudioStat
 constexpr AudioStatus kAudioFileInvalidFileError = static_cast<AudioStatus>(fourCharCode("dta?"));
 constexpr AudioStatus kAudioFileUnspecifiedError = static_cast<AudioStatus>(fourCharCode("wht?"));
 constexpr AudioStatus kAudioFilePermissionsError = static_cast<AudioStatus>(fourCharCode("prm?"));
+// Ours: a sound file that holds more sound than may be decoded whole (AudioFile::kMaxSeconds).
+constexpr AudioStatus kAudioFileTooLongError = static_cast<AudioStatus>(fourCharCode("lng?"));
 constexpr AudioStatus kAudioSessionAlreadyInitializedError = static_cast<AudioStatus>(fourCharCode("init"));
 constexpr AudioStatus kAudioSessionNotInitializedError = static_cast<AudioStatus>(fourCharCode("!ini"));
 constexpr AudioStatus kAudioSessionUnsupportedPropertyError = static_cast<AudioStatus>(fourCharCode("pty?"));

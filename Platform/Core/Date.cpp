@@ -21,30 +21,24 @@ Date Date::clampedToText() const {
     return Date{std::clamp(secondsSinceReference, kFirstInText, kLastInText)};
 }
 
+Date Date::keptInText() const {
+    return fromUnix(std::floor(clampedToText().timeIntervalSince1970()));
+}
+
 std::string Date::iso8601() const {
-    // Whole milliseconds, rounded: a time read as milliseconds (a server's "gts") reads back as it was.
-    const auto millis = static_cast<std::int64_t>(std::llround(clampedToText().timeIntervalSince1970() * 1000.0));
-    const std::int64_t seconds = millis >= 0 ? millis / 1000 : -((-millis + 999) / 1000);
-    const int fraction = static_cast<int>(millis - seconds * 1000);
-    const std::time_t t = static_cast<std::time_t>(seconds);
+    const std::time_t t = static_cast<std::time_t>(keptInText().timeIntervalSince1970());
     std::tm tm{};
     gmtime_r(&t, &tm);
-    // Four digits whatever the year, as the reader below takes them; a fraction only where there is one,
-    // so a whole second is written as earlier runs wrote it.
+    // Four digits whatever the year, as the reader below takes them.
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string text = buf;
-    if (fraction != 0) {
-        std::snprintf(buf, sizeof buf, ".%03d", fraction);
-        text += buf;
-    }
-    return text + "Z";
+    return buf;
 }
 
 bool Date::parseIso8601(const std::string& text, Date& out) {
     // Fields of one digit up to their width, each followed by its separator, the last by 'Z'; the seconds
-    // may carry a fraction of up to 9 digits (earlier runs wrote none).
+    // may carry a fraction of up to 9 digits, as an earlier version wrote and other writers do.
     int fields[6] = {};
     const int widths[6] = {4, 2, 2, 2, 2, 2};
     const char separators[6] = {'-', '-', 'T', ':', ':', 'Z'};

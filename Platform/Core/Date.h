@@ -18,16 +18,19 @@ struct Date {
         return secondsSinceReference - other.secondsSinceReference;
     }
     Date addingTimeInterval(double s) const { return Date{secondsSinceReference + s}; }
-    // The nearest date that text of four-digit years holds (0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z);
-    // NaN gives the reference date.
-    static constexpr double kFirstInText = -62167219200.0 - kUnixOffset;
+    // The nearest date that property-list text holds for every reader of it (0001-01-01T00:00:00Z to
+    // 9999-12-31T23:59:59Z: four-digit years, none before the first); NaN gives the reference date.
+    static constexpr double kFirstInText = -62135596800.0 - kUnixOffset;
     static constexpr double kLastInText = 253402300799.0 - kUnixOffset;
     Date clampedToText() const;
-    // "2027-01-01T00:00:00Z", or "2027-01-01T00:00:00.123Z" where there are milliseconds, as property lists
-    // write dates: of the date clamped to text and rounded to the millisecond, so every date written reads
-    // back to the millisecond.
+    // The date as a property list keeps it: clamped to text and cut to its whole second, since the
+    // format's dates have no fraction (readers of the format refuse one). Dates compared across runs are
+    // compared as kept.
+    Date keptInText() const;
+    // "2027-01-01T00:00:00Z", as property lists write dates: of keptInText(), so every date written
+    // reads back as that.
     std::string iso8601() const;
-    // Takes a fraction of the second or none.
+    // Takes a fraction of the second as well (an earlier version wrote milliseconds).
     static bool parseIso8601(const std::string& text, Date& out);
     // Offset of the local time zone from UTC at this instant, in seconds.
     long localUtcOffset() const;

@@ -389,6 +389,24 @@ int removeStaleTemporaries(const std::string& folder, const std::string& name) {
     return removed;
 }
 
+int removeStaleTemporariesUnder(const std::string& folder, std::size_t maxEntries) {
+    int removed = 0;
+    std::error_code ec;
+    std::size_t seen = 0;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end && seen < maxEntries; it.increment(ec), ++seen) {
+        const TemporaryOwner owner = temporaryOwner(it->path().filename().string());
+        struct stat st {};
+        if (owner.pid <= 0 || owner.start.empty() || ::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || mayStillBeWriting(owner))
+            continue;
+        std::error_code rm;
+        if (fs::remove(it->path(), rm))
+            ++removed;
+    }
+    return removed;
+}
+
 bool fileExists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path, ec);

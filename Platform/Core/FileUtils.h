@@ -79,6 +79,10 @@ std::string temporaryPathFor(const std::string& path);
 // naming without a start ("<name>.tmp<pid>-<n>"); gives how many went. Files of other naming, and
 // those of runs still going, are left alone. With a name, only the temporaries of that file go.
 int removeStaleTemporaries(const std::string& folder, const std::string& name = {});
+// The same in folder and every folder inside it (no link followed), for the naming with a start alone
+// and files of the user's own: what a start clears of the killed runs' writes in the app's folders, where
+// a file of any other name may be the user's. Looks at maxEntries entries at most.
+int removeStaleTemporariesUnder(const std::string& folder, std::size_t maxEntries);
 bool fileExists(const std::string& path);
 // The regular files of a folder (links followed) as full paths, in the folder's own order. A folder
 // that cannot be read answers nothing and sets ec. Cheaper than a directory iterator where a launch

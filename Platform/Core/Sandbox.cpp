@@ -34,6 +34,9 @@ std::string& g_bundleId = *new std::string("com.y4vontal.corvo");
 std::string& g_version = *new std::string(CORVO_VERSION);
 // The lock file claimHome holds open for the life of the process: closing it would let the lock go.
 int g_sandboxLockFile = -1;
+// What a start looks through for a killed run's temporaries, in each of the app's folders: a first start
+// unpacks a few thousand files, and a folder the user named may hold many more of their own.
+constexpr std::size_t kSandboxEntriesClearedAtStart = 100000;
 
 // The path made absolute against the working folder (a relative CORVO_HOME names a folder where the
 // program starts, whatever it opens later); as it is when that cannot be told.
@@ -281,6 +284,10 @@ std::string Sandbox::claimHome() {
         return name + ": cannot lock corvo.lock: " + std::strerror(err);
     }
     g_sandboxLockFile = fd;
+    // With the lock held no other run writes here: what a killed run left half-written (its write's
+    // temporary, which no later write of that file may come to clear) goes now.
+    for (const char* folder : {"Documents", "Library", "tmp"})
+        removeStaleTemporariesUnder(joinPath(root, folder), kSandboxEntriesClearedAtStart);
     return {};
 }
 

@@ -47,7 +47,8 @@ public:
     // Takes the folder for this process: an advisory lock on "corvo.lock" in home(), held until the
     // process ends, so that two runs never write one folder's files at once. Empty when taken, else
     // why not (another run holds it, the name is not a regular file: a link there is never followed),
-    // naming the setting that chose the folder; call after homeProblem().
+    // naming the setting that chose the folder; call after homeProblem(). Once taken, the temporaries
+    // of killed runs' writes in the app's folders are removed.
     static std::string claimHome();
     // Why bundlePath() is not a bundle holding requiredResource, naming the setting that chose it; empty
     // when it is.

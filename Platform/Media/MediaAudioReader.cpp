@@ -25,6 +25,10 @@ int MediaAudioReader::channels() const {
     return m_impl ? m_impl->engine->channels() : 0;
 }
 
+double MediaAudioReader::headerSeconds() const {
+    return m_impl ? m_impl->engine->headerSeconds() : -1;
+}
+
 bool MediaAudioReader::open(const std::string& path, int sampleRate, int channels) {
     m_impl.reset();
     m_error.reset();

@@ -31,6 +31,9 @@ public:
 
     int sampleRate() const;
     int channels() const;
+    // How long the sound is by what the file's header says (an estimate for some formats), before
+    // anything is decoded; -1 when the header does not say.
+    double headerSeconds() const;
     const std::optional<Error>& error() const { return m_error; }
 
 private:

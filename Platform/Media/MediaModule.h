@@ -28,6 +28,7 @@ public:
     virtual std::int64_t read(std::int16_t* out, std::int64_t maxFrames) = 0;
     virtual int sampleRate() const = 0;
     virtual int channels() const = 0;
+    virtual double headerSeconds() const = 0;
     virtual const std::optional<Error>& error() const = 0;
 };
 

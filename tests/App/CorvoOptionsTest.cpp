@@ -112,6 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--seconds", "0"}, "--seconds needs a positive number"},
         BadLine{{"--seconds", "ten"}, "--seconds needs a positive number"},
         BadLine{{"--seconds", "inf"}, "--seconds needs a positive number"},
+        BadLine{{"--seconds", "1e308"}, "--seconds needs a positive number of seconds up to 86400 (a day)"},
         BadLine{{"--url", "no-scheme"}, "--url needs a URL with a scheme"},
         BadLine{{"--seed", "-1"}, "--seed needs a whole number"},
         BadLine{{"--seed", "1.5"}, "--seed needs a whole number"},

@@ -959,6 +959,68 @@ TEST_F(CorvoProgramTest, ASignOnReturnReopensSharingAndTheFlowThatLeftPublishes)
         EXPECT_TRUE(corvoProgramFs::exists(out + "/" + shot)) << shot;
 }
 
+// After a run against a backend whose grid time has milliseconds, every property list the app keeps is
+// one a standard reader of the format takes (Python's plistlib), and at the next start the cached grid
+// announced at launch is of the time kept: not fresh.
+TEST_F(CorvoProgramTest, EveryPropertyListReadsElsewhereAndTheCachedGridIsNotFreshAtTheNextStart) {
+    requireBundle();
+    corvo::test::LocalHttpServer backend;
+    backend.server().Post("/rest/brindleKin/.*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"gts": "1765000000123", "activeEventGroups": ["promo-main", "promo-data"]})",
+                        "application/json");
+    });
+    // The events stay queued, where the test reads them.
+    backend.server().Post("/rest/data/.*", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    backend.start();
+    const std::string app = home() + "/app";
+    const std::vector<std::string> env{"CORVO_HOME=" + app, "CORVO_PRIMARY_HOST=" + backend.hostAndPort(),
+                                       "CORVO_FALLBACK_HOST=" + backend.hostAndPort()};
+    // The "data-ok" events queued, each with whether its grid was fresh.
+    const auto dataOk = [&app] {
+        std::vector<long long> fresh;
+        const auto queue = pf::PropertyList::readFile(app + "/Documents/y4er.plist");
+        if (queue)
+            for (const auto& event : (*queue)["er"]["ea"].asArray())
+                if (event["eid"].asString() == "data-ok")
+                    fresh.push_back(event["kParams"]["p3"].asInteger(-1));
+        return fresh;
+    };
+    const std::string first = home() + "/first.txt", next = home() + "/next.txt";
+    std::ofstream(first) << "1 tap 514 583\n"
+                            "2 drag 384 480 384 20 0.5\n"
+                            "3 tap 384 669\n"
+                            "4.5 tap 508 617\n"
+                            "10 quit\n";
+    std::ofstream(next) << "5 quit\n";
+
+    ProgramRun run = runProgram({"--headless", "--script", first}, env);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto firstRun = dataOk();
+    ASSERT_FALSE(firstRun.empty());
+    EXPECT_EQ(firstRun[0], 1) << "the first grid downloaded is fresh";
+    const std::string out = home() + "/plists.txt";
+    const std::string reader = "import pathlib, plistlib, sys\n"
+                               "for p in sorted(pathlib.Path(sys.argv[1]).rglob('*.plist*')):\n"
+                               "    try:\n"
+                               "        plistlib.load(open(p, 'rb'))\n"
+                               "        print('read', p.name)\n"
+                               "    except Exception as e:\n"
+                               "        print('refused', p, repr(e))\n";
+    const int status = std::system(("python3 -c \"" + reader + "\" '" + app + "' >'" + out + "' 2>&1").c_str());
+    const std::string said = pf::readFileText(out).value_or("");
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+    for (const char* plist : {"y4er.plist", "com.y4vontal.corvo.plist", "com.y4vontal.corvo.plist.lastgood"})
+        EXPECT_NE(said.find(std::string("read ") + plist + "\n"), std::string::npos) << said;
+
+    run = runProgram({"--headless", "--script", next}, env);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto both = dataOk();
+    ASSERT_GT(both.size(), firstRun.size()) << "the next start announces its cached grid";
+    for (std::size_t i = firstRun.size(); i < both.size(); ++i)
+        EXPECT_EQ(both[i], 0) << "grid " << i - firstRun.size() + 1 << " of the next start is of the time kept";
+}
+
 // Sends `signal` to the run `pid` and waits for its end: how long the end took (wall time) and what the
 // run said, having checked that it ended as a run stopped by that signal does.
 std::pair<double, std::string> corvoProgramStopBySignal(pid_t pid, int signal, const std::string& output) {

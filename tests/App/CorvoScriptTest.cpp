@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"4 screenshot out/my shot#1.png # comment", Kind::Screenshot, 4, {}, {}, 0, "out/my shot#1.png"},
         GoodCase{"5 background", Kind::Background, 5, {}, {}, 0, ""},
         GoodCase{"6 foreground", Kind::Foreground, 6, {}, {}, 0, ""},
-        GoodCase{"1e1 quit", Kind::Quit, 10, {}, {}, 0, ""}),
+        GoodCase{"1e1 quit", Kind::Quit, 10, {}, {}, 0, ""}, GoodCase{"86400 quit", Kind::Quit, 86400, {}, {}, 0, ""}),
     [](const auto& info) {
         const auto& p = info.param;
         return corvo::test::caseName(p.line);
@@ -105,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"1 screenshot", 1, "usage: TIME screenshot FILE.png"}, BadCase{"1 quit now", 1, "usage: TIME quit"},
         BadCase{"2 tap 1 1\n\n1 tap 1 1", 3, "before line 1 is over"},
         BadCase{"1 hold 1 1 2\n2.5 screenshot a.png", 2, "before line 1 is over (3 s)"},
-        BadCase{"1 quit\n2 tap 1 1", 2, "nothing can follow the quit of line 1"}),
+        BadCase{"1 quit\n2 tap 1 1", 2, "nothing can follow the quit of line 1"},
+        // App time never reaches a time past a day: the run would spin for ever.
+        BadCase{"1 tap 1 1\n1e308 quit", 2, "the time 1e308 lies past the end of any run (86400 s, a day)"},
+        BadCase{"86400.5 tap 1 1", 1, "past the end of any run"},
+        BadCase{"86399 hold 1 1 1e300", 1, "the finger would stay down past the end of any run"}),
     [](const auto& info) {
         const auto& p = info.param;
         return corvo::test::caseName(p.text, p.message);

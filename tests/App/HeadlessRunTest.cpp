@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "Platform/Audio/AudioQueue.h"
 #include "Platform/Audio/FileAudioBackend.h"
@@ -288,18 +290,27 @@ TEST_F(HeadlessRunTest, DragsAndHoldsArriveAsFingerMoves) {
     EXPECT_NEAR(app->swatch->entries.back().time - t0, 3.0, 1e-6);
 }
 
+// A microphone file that is no sound, or more sound than a file may hold (a WAV of 8 KB at 1 Hz is an
+// hour of the app's sound, hundreds of megabytes decoded), is refused at once with the reason.
 TEST_F(HeadlessRunTest, AMicrophoneFileThatIsNoSoundIsRefusedBeforeTheRun) {
     std::ofstream(dir + "/notes.wav") << "these are not samples";
-    CorvoOptions options;
-    options.headless = true;
-    options.microphonePath = dir + "/notes.wav";
-    HeadlessRun run(options, script("1 quit"), app);
-    std::string error;
-    corvo::test::LogCapture log;
-    EXPECT_FALSE(run.prepare(&error));
-    EXPECT_EQ(error, "cannot use " + dir + "/notes.wav as the microphone: it is not a sound file that can be read");
-    EXPECT_TRUE(log.lines().empty()) << "one error, from the caller: " << log.lines()[0].second;
-    EXPECT_LT(app->launchedAt, 0); // nothing was launched
+    const auto slow = pf::makeWavData(std::vector<std::int16_t>(4000, 1000).data(), 4000, 1);
+    ASSERT_TRUE(pf::writeFileAtomically(dir + "/slow.wav", slow));
+    for (const auto& [file, says] :
+         {std::pair{"notes.wav", "it is not a sound file that can be read"},
+          std::pair{"slow.wav", "it holds more than 30 minutes of sound, the most a sound file may hold"}}) {
+        SCOPED_TRACE(file);
+        CorvoOptions options;
+        options.headless = true;
+        options.microphonePath = dir + "/" + file;
+        HeadlessRun run(options, script("1 quit"), app);
+        std::string error;
+        corvo::test::LogCapture log;
+        EXPECT_FALSE(run.prepare(&error));
+        EXPECT_EQ(error, "cannot use " + dir + "/" + file + " as the microphone: " + says);
+        EXPECT_TRUE(log.lines().empty()) << "one error, from the caller: " << log.lines()[0].second;
+        EXPECT_LT(app->launchedAt, 0); // nothing was launched
+    }
 }
 
 TEST_F(HeadlessRunTest, ASpeakerFileThatCannotBeWrittenFailsTheRunWithTheReason) {

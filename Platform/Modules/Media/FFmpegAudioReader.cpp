@@ -107,6 +107,7 @@ struct FFmpegAudioReader::Impl {
     int streamIndex = -1;
     int outRate = 0;
     int outChannels = 0;
+    double headerSeconds = -1;
     std::vector<std::int16_t> ready; // converted samples not handed out yet
     std::size_t readyOffset = 0;
     bool demuxerDone = false;
@@ -228,6 +229,10 @@ int FFmpegAudioReader::channels() const {
     return m_impl ? m_impl->outChannels : 0;
 }
 
+double FFmpegAudioReader::headerSeconds() const {
+    return m_impl ? m_impl->headerSeconds : -1;
+}
+
 bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channels) {
     m_impl.reset();
     m_error.reset();
@@ -257,6 +262,13 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
     if (rc < 0)
         return fail(rc);
     impl->streamIndex = rc;
+    // The track's own length where the header gives it, else the file's (which the demuxer may have
+    // estimated from the bit rate).
+    const AVStream* stream = impl->format->streams[impl->streamIndex];
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.den > 0)
+        impl->headerSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    else if (impl->format->duration != AV_NOPTS_VALUE && impl->format->duration > 0)
+        impl->headerSeconds = static_cast<double>(impl->format->duration) / AV_TIME_BASE;
     step = "avcodec_alloc_context3";
     impl->decoder = avcodec_alloc_context3(codec);
     impl->packet = av_packet_alloc();

@@ -25,6 +25,7 @@ public:
     std::int64_t read(std::int16_t* out, std::int64_t maxFrames) override;
     int sampleRate() const override;
     int channels() const override;
+    double headerSeconds() const override;
     const std::optional<Error>& error() const override { return m_error; }
 
 private:

@@ -150,6 +150,46 @@ TEST_F(AudioFileTest, ARateNoSoundHasIsRefused) {
     EXPECT_EQ(pf::AudioFile::open(path("top.wav"), f, 22050, 1), pf::kAudioNoError);
 }
 
+// What a sound file becomes is bounded by its header before anything is decoded: a few kilobytes at 1 Hz
+// are hours of sound at the app's rate, gigabytes once decoded. Past the bound the file is refused at
+// once, by the reader of 16-bit WAV files and by the media libraries alike; up to it, it reads.
+TEST_F(AudioFileTest, ASoundLongerThanTheBoundIsRefusedByItsHeader) {
+    const int most = int(pf::AudioFile::kMaxSeconds); // frames at 1 Hz
+    const struct {
+        const char* name;
+        int frames, bits, rate; // rate: what it is read at, 0 for its own
+        pf::AudioStatus status;
+    } cases[] = {{"WholeAtItsOwnRate", most, 16, 0, pf::kAudioNoError},
+                 {"LongerAtItsOwnRate", most + 1, 16, 0, pf::kAudioFileTooLongError},
+                 {"WholeAt1000Hz", most, 16, 1000, pf::kAudioNoError},
+                 {"LongerAt1000Hz", most + 1, 16, 1000, pf::kAudioFileTooLongError},
+                 {"EightBitWhole", most, 8, 1000, pf::kAudioNoError},
+                 {"EightBitLonger", most + 1, 8, 0, pf::kAudioFileTooLongError},
+                 {"HoursAt22050Hz", 48000, 16, 22050, pf::kAudioFileTooLongError}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = path(std::string(c.name) + ".wav");
+        if (c.bits == 16) {
+            writeWav(wav, Samples(std::size_t(c.frames), 1000), 1);
+        } else {
+            auto bytes = pf::wavHeader(std::uint32_t(c.frames), 1, 1);
+            bytes[28] = 1; // bytes a second
+            bytes[32] = 1; // bytes a frame
+            bytes[34] = 8;
+            bytes.resize(bytes.size() + std::size_t(c.frames), 0x90);
+            writeText(wav, std::string(bytes.begin(), bytes.end()));
+        }
+        std::unique_ptr<pf::AudioFile> f;
+        EXPECT_EQ(pf::AudioFile::open(wav, f, c.rate, 1), c.status);
+        if (c.status == pf::kAudioNoError) {
+            ASSERT_TRUE(f);
+            EXPECT_NEAR(double(f->numFrames()), double(most) * (c.rate ? c.rate : 1), c.rate);
+        }
+    }
+    EXPECT_EQ(pf::explainAudioFileStatus(pf::kAudioFileTooLongError),
+              "it holds more than 30 minutes of sound, the most a sound file may hold");
+}
+
 TEST_F(AudioFileTest, ConvertsACompressedSoundToWavAtItsOwnRate) {
     const std::string m4a = makeM4a("mono44.m4a", 44100, 1.0, 441);
     const std::string wav = path("mono44.wav");

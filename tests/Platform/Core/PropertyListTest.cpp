@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -72,42 +73,56 @@ TEST_F(PropertyListTest, EveryRealReadsBackAsWritten) {
     EXPECT_FALSE(PropertyList::fromXml("<plist><real>+-inf</real></plist>"));
 }
 
-// A date the format cannot hold (past year 9999 or before year 0) is written as the nearest one it does,
-// so the file that holds it still reads; one in year 0 (the distant past) reads back as it was. A date
-// reads back to the millisecond, and one of whole seconds is written as earlier runs wrote it.
+// A date the format cannot hold (past year 9999 or before year 1) is written as the nearest one it does,
+// so the file that holds it still reads; a date is written in whole seconds, the fraction cut, as the
+// format writes dates. A standard reader of the format (Python's plistlib) takes each as the same date.
 TEST_F(PropertyListTest, EveryDateReadsBack) {
     const double last = 253402300799.0;  // 9999-12-31T23:59:59Z
-    const double first = -62167219200.0; // 0000-01-01T00:00:00Z
+    const double first = -62135596800.0; // 0001-01-01T00:00:00Z
     const struct {
         double unix, expected;
         const char* text;
     } cases[] = {{last, last, "9999-12-31T23:59:59Z"},
                  {253402300799999.0 / 1000 + 1, last, "9999-12-31T23:59:59Z"},
                  {1e300, last, "9999-12-31T23:59:59Z"},
-                 {first, first, "0000-01-01T00:00:00Z"},
-                 {first - 1, first, "0000-01-01T00:00:00Z"},
-                 {-1e300, first, "0000-01-01T00:00:00Z"},
-                 {-62135769600.0, -62135769600.0, "0000-12-30T00:00:00Z"},
+                 {first, first, "0001-01-01T00:00:00Z"},
+                 {first - 1, first, "0001-01-01T00:00:00Z"},
+                 {-1e300, first, "0001-01-01T00:00:00Z"},
+                 {pf::Date::distantPast().timeIntervalSince1970(), first, "0001-01-01T00:00:00Z"},
                  {-59011459200.0, -59011459200.0, "0100-01-01T00:00:00Z"},
                  {0, 0, "1970-01-01T00:00:00Z"},
-                 {1765000000123 / 1000.0, 1765000000123 / 1000.0, "2025-12-06T05:46:40.123Z"},
-                 {1765000000.5, 1765000000.5, "2025-12-06T05:46:40.500Z"},
-                 {1765000000.0004, 1765000000.0, "2025-12-06T05:46:40Z"},
-                 {1765000000.9996, 1765000001.0, "2025-12-06T05:46:41Z"},
-                 {-0.25, -0.25, "1969-12-31T23:59:59.750Z"},
+                 {1765000000123 / 1000.0, 1765000000.0, "2025-12-06T05:46:40Z"},
+                 {1765000000.9996, 1765000000.0, "2025-12-06T05:46:40Z"},
+                 {-0.25, -1.0, "1969-12-31T23:59:59Z"},
                  {last + 0.5, last, "9999-12-31T23:59:59Z"}};
     const std::string path = home() + "/dates.plist";
+    pf::PlistArray all;
+    std::string expected;
     for (const auto& c : cases) {
-        EXPECT_EQ(pf::Date::fromUnix(c.unix).iso8601(), c.text) << c.unix;
-        ASSERT_TRUE(PropertyList::writeFile(path, Plist(pf::PlistDict{{"d", Plist(pf::Date::fromUnix(c.unix))}})));
+        const auto date = pf::Date::fromUnix(c.unix);
+        EXPECT_EQ(date.iso8601(), c.text) << c.unix;
+        EXPECT_EQ(date.keptInText().timeIntervalSince1970(), c.expected) << c.unix;
+        ASSERT_TRUE(PropertyList::writeFile(path, Plist(pf::PlistDict{{"d", Plist(date)}})));
         const auto back = PropertyList::readFile(path);
         ASSERT_TRUE(back) << c.unix;
         EXPECT_EQ((*back)["d"].asDate().timeIntervalSince1970(), c.expected) << c.unix;
+        all.push_back(Plist(date));
+        expected += std::to_string(static_cast<long long>(c.expected)) + "\n";
     }
+
+    ASSERT_TRUE(PropertyList::writeFile(path, Plist(std::move(all))));
+    const std::string out = home() + "/read.txt";
+    const std::string reader = "import datetime, plistlib, sys\n"
+                               "epoch = datetime.datetime(1970, 1, 1)\n"
+                               "for d in plistlib.load(open(sys.argv[1], 'rb')):\n"
+                               "    print((d - epoch) // datetime.timedelta(seconds=1))\n";
+    const int status = std::system(("python3 -c \"" + reader + "\" '" + path + "' >'" + out + "' 2>&1").c_str());
+    EXPECT_EQ(status, 0) << pf::readFileText(out).value_or("");
+    EXPECT_EQ(pf::readFileText(out).value_or(""), expected);
 }
 
-// Dates written by other writers and by earlier runs (no fraction) read; a fraction is a dot and one to
-// nine digits.
+// Dates written by other writers and by earlier versions (with a fraction or none) read; a fraction is a
+// dot and one to nine digits.
 TEST_F(PropertyListTest, DatesReadWithAFractionOrWithout) {
     const struct {
         const char* text;

@@ -3,6 +3,7 @@
 #include "Platform/Core/Sandbox.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -374,6 +375,41 @@ TEST_F(SandboxTest, PlantedLinksReachNoFileOutside) {
         std::_Exit(pf::Sandbox::claimHome().find("corvo.lock is not a regular file") != std::string::npos ? 0 : 1),
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(sandboxTestFs::exists(outside + "/made.lock"));
+    pf::removeAll(outside);
+}
+
+// A run killed while it wrote a file whole left the write's temporary, which no later write of that file
+// may come to clear: the next run that takes the folder clears every such one in the app's folders, and
+// nothing else (a live run's, another naming's, what a link leads to).
+TEST_F(SandboxTest, TakingTheFolderClearsWhatKilledRunsLeftHalfWritten) {
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        std::_Exit(0);
+    int status = 0;
+    ::waitpid(dead, &status, 0);
+    const std::string killed = ".tmp" + std::to_string(dead) + "-4242-";
+    std::string outside = sandboxTestFs::temp_directory_path().string() + "/corvo-outside-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(outside.data()));
+    const struct {
+        std::string path;
+        bool cleared;
+    } cases[] = {
+        {home() + "/Documents/displayRes.txt" + killed + "0", true},
+        {home() + "/Library/Preferences/com.y4vontal.corvo.plist" + killed + "1", true},
+        {home() + "/Library/Caches/a/b/c/page.html" + killed + "2", true},
+        // Process 1 is alive, but it is not the run that started at tick 1 of the boot.
+        {home() + "/tmp/outbox/mail-1.eml.tmp1-1-0", true},
+        {pf::temporaryPathFor(home() + "/Documents/y4er.plist"), false}, // this process's, still going
+        {home() + "/Documents/notes.tmp1-0", false},
+        {home() + "/Documents/notes.tmp", false},
+        {outside + "/theirs.txt" + killed + "3", false},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(pf::writeFileAtomically(c.path, std::string("part"))) << c.path;
+    sandboxTestFs::create_symlink(outside, home() + "/Documents/linked");
+    EXPECT_EXIT(std::_Exit(pf::Sandbox::claimHome().empty() ? 0 : 1), testing::ExitedWithCode(0), "");
+    for (const auto& c : cases)
+        EXPECT_EQ(pf::fileExists(c.path), !c.cleared) << c.path;
     pf::removeAll(outside);
 }
 

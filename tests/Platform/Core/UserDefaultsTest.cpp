@@ -41,9 +41,9 @@ TEST_F(UserDefaultsTest, TypedValuesPersistAsAnXmlPropertyList) {
     EXPECT_EQ(d.integerForKey("never"), 0);
 }
 
-// A date kept in the store is the same date at the next start, to the millisecond, and one an earlier run
-// wrote in whole seconds still reads.
-TEST_F(UserDefaultsTest, DatesReadBackToTheMillisecondAtTheNextStart) {
+// A date kept in the store is at the next start the date as the store keeps it, its whole second, and one
+// an earlier version wrote with its milliseconds still reads.
+TEST_F(UserDefaultsTest, DatesReadBackAsKeptAtTheNextStart) {
     auto& d = UserDefaults::standard();
     const pf::Date dates[] = {pf::Date::fromUnix(1765000000123 / 1000.0), pf::Date::fromUnix(1765000000.999),
                               pf::Date::fromUnix(-86400.001), pf::Date{0.5}};
@@ -52,15 +52,14 @@ TEST_F(UserDefaultsTest, DatesReadBackToTheMillisecondAtTheNextStart) {
     ASSERT_TRUE(d.synchronize());
     d.reload();
     for (std::size_t i = 0; i < std::size(dates); ++i)
-        EXPECT_EQ(d.dateForKey("date" + std::to_string(i)).value_or(pf::Date{}), dates[i]) << i;
-    EXPECT_NE(pf::readFileText(d.filePath()).value_or("").find("<date>2025-12-06T05:46:40.123Z</date>"),
-              std::string::npos);
+        EXPECT_EQ(d.dateForKey("date" + std::to_string(i)).value_or(pf::Date{}), dates[i].keptInText()) << i;
+    EXPECT_NE(pf::readFileText(d.filePath()).value_or("").find("<date>2025-12-06T05:46:40Z</date>"), std::string::npos);
 
     ASSERT_TRUE(pf::writeFileAtomically(d.filePath(), std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
-                                                                  "<key>d</key><date>2025-12-06T05:46:40Z</date>"
+                                                                  "<key>d</key><date>2025-12-06T05:46:40.123Z</date>"
                                                                   "</dict></plist>")));
     d.reload();
-    EXPECT_EQ(d.dateForKey("d").value_or(pf::Date{}), pf::Date::fromUnix(1765000000));
+    EXPECT_EQ(d.dateForKey("d").value_or(pf::Date{}), pf::Date::fromUnix(1765000000123 / 1000.0));
 }
 
 TEST_F(UserDefaultsTest, DamagedStoreWithoutACopyReadsAsEmptyAndFailedWriteKeepsTheOldFile) {

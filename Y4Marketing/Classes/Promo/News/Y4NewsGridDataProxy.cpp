@@ -46,14 +46,18 @@ void Y4NewsGridDataProxy::onGridLoad(const JsonPtr& dict) {
         clearData();
         return;
     }
-    // As the store keeps it, so the next grid of the same time is compared with the same time.
     const auto time = pf::Date::fromUnix(static_cast<double>(gts) / 1000.0).clampedToText();
+    // Compared as the store keeps times (whole seconds), in this run as at the next start: the cached
+    // grid announced at launch is then of the stored time, and a time an earlier version kept with its
+    // milliseconds compares as it does now.
+    const auto kept = time.keptInText();
     auto& defaults = pf::UserDefaults::standard();
-    const auto previous = defaults.dateForKey(kLastTimeKey).value_or(pf::Date::distantPast());
-    if (previous.secondsSinceReference > time.secondsSinceReference && m_reporter)
+    const auto stored = defaults.dateForKey(kLastTimeKey);
+    const auto previous = stored ? stored->keptInText() : pf::Date::distantPast();
+    if (previous.secondsSinceReference > kept.secondsSinceReference && m_reporter)
         m_reporter->onOlderDataError(previous);
-    defaults.setObject(kLastTimeKey, pf::Plist(time));
-    const bool fresh = time.secondsSinceReference > previous.secondsSinceReference;
+    defaults.setObject(kLastTimeKey, pf::Plist(kept));
+    const bool fresh = kept.secondsSinceReference > previous.secondsSinceReference;
     {
         std::lock_guard lock(m_mutex);
         m_data = dict;

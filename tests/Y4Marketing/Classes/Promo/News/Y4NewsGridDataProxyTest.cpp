@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/Sandbox.h"
@@ -117,27 +119,42 @@ TEST_F(Y4NewsGridDataProxyTest, AGridTimePastTheStoresDatesIsKeptAsItsLast) {
     EXPECT_EQ(Y4News::getCustomNewsTs(), std::numeric_limits<std::int64_t>::min());
 }
 
-// The grid's time keeps its milliseconds in the store: at the next start the cached grid announced again
-// is of the stored time, not fresh.
+// The store keeps the grid's time in whole seconds, and grid times are compared as it keeps them: at the
+// next start the cached grid announced again is not fresh, nor is one later within the same second; a grid
+// of a later second is. A time an earlier version kept with its milliseconds compares the same way.
 TEST_F(Y4NewsGridDataProxyTest, TheCachedGridIsNotFreshAtTheNextStart) {
     const json grid = {{"gts", 1765000000123LL}};
-    {
-        auto firstRun = makeProxy();
-        announce(grid);
-        ASSERT_EQ(loads.size(), 1u);
-        EXPECT_TRUE(loads[0].isFreshData);
+    for (const bool writtenBefore : {false, true}) {
+        SCOPED_TRACE(writtenBefore ? "kept with milliseconds" : "kept in whole seconds");
+        pf::UserDefaults::standard().removeObjectForKey(Y4NewsGridDataProxy::kLastTimeKey);
+        {
+            auto firstRun = makeProxy();
+            loads.clear();
+            announce(grid);
+            ASSERT_EQ(loads.size(), 1u);
+            EXPECT_TRUE(loads[0].isFreshData);
+            EXPECT_EQ(loads[0].dataTime, pf::Date::fromUnix(1765000000.123)) << "the grid's own time";
+        }
+        ASSERT_TRUE(pf::UserDefaults::standard().synchronize());
+        if (writtenBefore) {
+            const std::string path = pf::UserDefaults::standard().filePath();
+            std::string text = pf::readFileText(path).value_or("");
+            const auto at = text.find("2025-12-06T05:46:40Z");
+            ASSERT_NE(at, std::string::npos) << text;
+            text.replace(at, 20, "2025-12-06T05:46:40.123Z");
+            ASSERT_TRUE(pf::writeFileAtomically(path, text));
+        }
+        pf::UserDefaults::standard().reload();
+        auto proxy = makeProxy();
+        for (const auto& [gts, fresh] :
+             {std::pair{1765000000123LL, false}, std::pair{1765000000999LL, false}, std::pair{1765000001000LL, true}}) {
+            loads.clear();
+            announce({{"gts", gts}});
+            ASSERT_EQ(loads.size(), 1u) << gts;
+            EXPECT_EQ(loads[0].isFreshData, fresh) << gts;
+            EXPECT_EQ(queued().size(), 1u) << gts << ": data-ok alone, nothing older";
+        }
     }
-    ASSERT_TRUE(pf::UserDefaults::standard().synchronize());
-    pf::UserDefaults::standard().reload();
-    auto proxy = makeProxy();
-    loads.clear();
-    announce(grid);
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_FALSE(loads[0].isFreshData);
-    loads.clear();
-    announce({{"gts", 1765000000124LL}});
-    ASSERT_EQ(loads.size(), 1u);
-    EXPECT_TRUE(loads[0].isFreshData) << "a grid a millisecond later is";
 }
 
 TEST_F(Y4NewsGridDataProxyTest, AppUpdateMakesTheNextGridFresh) {
