@@ -5,6 +5,7 @@
 // searches cost in all between two renewals.
 // The syntax is Perl's, which holds ECMAScript's everyday forms (classes, groups, lookahead and
 // lookbehind, \d \s \w \b). Any thread; one pattern may be used by several threads at once.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -61,7 +62,6 @@ public:
 
     std::optional<bool> search(const BoundedPattern& pattern, std::string_view subject, std::string* error = nullptr);
     void renew() { m_spent = 0; }
-    std::uint64_t spent() const { return m_spent; }
     bool isSpent() const { return m_spent >= m_steps; }
 
 private:

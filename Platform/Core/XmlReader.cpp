@@ -232,7 +232,8 @@ bool xmlReaderEncodingRefusedByName(std::string_view key) {
 
 // The converters of the encodings the web reads, by the key of the name iconv is given: read as they are,
 // as every other reader of the document reads them (the lead bytes of Shift_JIS, Big5, GBK and gb18030
-// take ASCII punctuation after them, and ISO-2022-JP has escapes), and with no need to try them.
+// take ASCII punctuation after them, and ISO-2022-JP has escapes: its kanji set, after ESC $ B, makes
+// "<!--" two kanji, which a reader of the bytes still sees as markup), and with no need to try them.
 bool xmlReaderConverterTheWebReads(std::string_view key) {
     static constexpr std::string_view kKeys[] = {
         "ISO88591",    "ISO88592",    "ISO88593",    "ISO88594",    "ISO88595",    "ISO88596",    "ISO88597",
