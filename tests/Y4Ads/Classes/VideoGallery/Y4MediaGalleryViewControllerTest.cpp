@@ -103,8 +103,8 @@ TEST_F(Y4MediaGalleryViewControllerTest, ASanePatternKeepsBlockingAcrossManyPage
     EXPECT_TRUE(navigate("https://www.youtube.com/user/x"));
 }
 
-// One address costs a server's pattern some milliseconds of processor time at most (tens on a slow machine), however
-// long it is, and a sane pattern decides even a megabyte of address correctly.
+// One address costs a server's pattern some milliseconds of processor time at most (tens on a slow
+// machine), however long it is, and a sane pattern decides even a megabyte of address correctly.
 TEST_F(Y4MediaGalleryViewControllerTest, OneAddressCostsAServerPatternLittleWhateverItsLength) {
     std::string data = "data:text/html;base64,";
     const char* const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
