@@ -2,7 +2,6 @@
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
-#include <time.h>
 
 #include <algorithm>
 
@@ -34,6 +33,20 @@ std::string_view boundedPatternStartSetting(std::string_view pattern) {
     const std::size_t close = pattern.find(')', end);
     return pattern.substr(0, close == std::string_view::npos ? end : close + 1);
 }
+
+// A search's steps over the whole subject, from the library's call before each item of the pattern.
+struct BoundedPatternCount {
+    std::uint64_t steps = 0;
+    std::uint64_t limit = 0;
+    std::size_t at = 0;
+};
+int boundedPatternCountStep(pcre2_callout_block* block, void* data) {
+    auto& count = *static_cast<BoundedPatternCount*>(data);
+    const std::size_t at = block->current_position;
+    count.steps += 1 + (at > count.at ? at - count.at : count.at - at);
+    count.at = at;
+    return count.steps > count.limit ? PCRE2_ERROR_MATCHLIMIT : 0;
+}
 } // namespace
 
 struct BoundedPattern::Code {
@@ -45,7 +58,8 @@ std::optional<BoundedPattern> BoundedPattern::compile(std::string_view pattern, 
     // Addresses and other outside text need not be UTF-8, so the pattern works on bytes, as before.
     // \u and \x{..} as ECMAScript writes them; a back reference to a group that took no part matches
     // empty, as in ECMAScript.
-    std::uint32_t options = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C;
+    // The calls before each item count a search's steps; the library's optimisations stay on with them.
+    std::uint32_t options = PCRE2_ALT_BSUX | PCRE2_MATCH_UNSET_BACKREF | PCRE2_NEVER_BACKSLASH_C | PCRE2_AUTO_CALLOUT;
     if (ignoreCase)
         options |= PCRE2_CASELESS;
     if (const std::string_view setting = boundedPatternStartSetting(pattern); !setting.empty()) {
@@ -67,7 +81,8 @@ std::optional<BoundedPattern> BoundedPattern::compile(std::string_view pattern, 
     return BoundedPattern(std::move(held));
 }
 
-std::optional<bool> BoundedPattern::search(std::string_view subject, std::string* error) const {
+std::optional<bool> BoundedPattern::search(std::string_view subject, std::string* error, std::uint64_t maxSteps,
+                                           std::uint64_t* steps) const {
     // Match data and context are per search, so that several threads may share one pattern.
     std::unique_ptr<pcre2_match_context, decltype(&pcre2_match_context_free)> context(
         pcre2_match_context_create(nullptr), &pcre2_match_context_free);
@@ -78,48 +93,47 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
             *error = "out of memory";
         return std::nullopt;
     }
-    pcre2_set_match_limit(context.get(), kMatchLimit);
+    BoundedPatternCount count;
+    count.limit = std::min(stepLimit(subject.size()), maxSteps);
+    pcre2_set_callout(context.get(), &boundedPatternCountStep, &count);
+    // The library's own count starts afresh at each place; it is held to the same number.
+    pcre2_set_match_limit(context.get(), static_cast<std::uint32_t>(std::min<std::uint64_t>(count.limit, UINT32_MAX)));
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                                data.get(), context.get());
+    if (steps)
+        *steps = count.steps;
     if (rc >= 0)
         return true;
     if (rc == PCRE2_ERROR_NOMATCH)
         return false;
-    if (error)
+    if (error) {
         *error = boundedPatternMessage(rc);
+        if (rc == PCRE2_ERROR_MATCHLIMIT)
+            *error += ": more than " + std::to_string(count.limit) + " steps over " + std::to_string(subject.size()) +
+                      " bytes";
+    }
     return std::nullopt;
 }
 
-PatternBudget::PatternBudget(std::chrono::nanoseconds budget, Clock clock)
-    : m_budget(budget), m_clock(clock ? std::move(clock) : Clock(&PatternBudget::threadProcessorTime)) {}
-
 std::optional<bool> PatternBudget::search(const BoundedPattern& pattern, std::string_view subject, std::string* error) {
-    if (isSpent()) {
+    if (m_spent + kStepsPerSearch >= m_steps) {
+        m_spent = m_steps;
         if (error)
             *error = spentReason();
         return std::nullopt;
     }
-    const std::chrono::nanoseconds before = m_clock();
-    const std::optional<bool> found = pattern.search(subject, error);
-    m_spent += std::max(std::chrono::nanoseconds(0), m_clock() - before);
-    if (found && isSpent()) {
-        if (error)
-            *error = spentReason();
-        return std::nullopt;
-    }
+    const std::uint64_t left = m_steps - m_spent - kStepsPerSearch;
+    std::uint64_t steps = 0;
+    const std::optional<bool> found = pattern.search(subject, error, left, &steps);
+    m_spent = std::min(m_steps, m_spent + kStepsPerSearch + steps);
+    if (!found && steps > left && left < BoundedPattern::stepLimit(subject.size()) && error)
+        *error = spentReason();
     return found;
 }
 
 std::string PatternBudget::spentReason() const {
-    return "its searches have cost more than " +
-           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(m_budget).count()) + " ms in all";
-}
-
-std::chrono::nanoseconds PatternBudget::threadProcessorTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    return "the searches have taken all " + std::to_string(m_steps) + " steps of their budget";
 }
 
 } // namespace pf

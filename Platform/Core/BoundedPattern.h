@@ -1,11 +1,12 @@
 #pragma once
 // A regular expression that came from outside (a server's setting), matched in bounded time and
-// memory: PCRE2 with a match limit and a heap limit, backtracking on the heap rather than the stack;
-// and PatternBudget, a bound on what one pattern's searches cost in all.
+// memory: PCRE2 with a bound on the steps of one search over the whole subject and a heap limit,
+// backtracking on the heap rather than the stack; and PatternBudget, a bound on what one pattern's
+// searches cost in all between two renewals.
 // The syntax is Perl's, which holds ECMAScript's everyday forms (classes, groups, lookahead and
 // lookbehind, \d \s \w \b). Any thread; one pattern may be used by several threads at once.
-#include <chrono>
-#include <functional>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,21 +16,28 @@ namespace pf {
 
 class BoundedPattern {
 public:
-    // Backtracking steps a search may take from each place in the subject it starts at (the library
-    // counts them afresh at each), and the heap (KiB) it may use; a search past either has no answer.
-    // The patterns and subjects this is for are short (an address against a black list): they need
-    // hundreds of steps, and a pattern that needs this many from one place backtracks without end.
-    static constexpr unsigned kMatchLimit = 100'000;
+    // A search's steps, counted from every place in the subject it starts at: each item of the pattern
+    // tried counts one, and each byte the match moves over (forward, or back when it backtracks) one
+    // more, so a scan that runs to the end of the subject from every place costs what it does. A search
+    // may take kBaseSteps and kStepsPerByte for each byte of its subject (a sane pattern needs a step or
+    // two a byte, so even a megabyte is decided; one that backtracks without end stops there, about
+    // 5-10 ms and 0.2-0.3 us a byte on a fast machine), and the heap (KiB) below.
+    static constexpr std::uint64_t kBaseSteps = 500'000;
+    static constexpr std::uint64_t kStepsPerByte = 16;
     static constexpr unsigned kHeapLimitKiB = 4096;
+    static std::uint64_t stepLimit(std::size_t subjectBytes) { return kBaseSteps + kStepsPerByte * subjectBytes; }
 
     // The compiled pattern, or none with the library's reason in `error`. A pattern that opens with a
     // setting of its own ("(*NO_START_OPT)", "(*LIMIT_MATCH=n)", "(*UTF)", ...) is refused: the limits
     // hold as set, with the library's optimisations on.
     static std::optional<BoundedPattern> compile(std::string_view pattern, bool ignoreCase, std::string* error);
 
-    // Whether the pattern matches anywhere in the subject; none when a limit was met first (or the
-    // library failed otherwise), with its reason in `error`.
-    std::optional<bool> search(std::string_view subject, std::string* error = nullptr) const;
+    // Whether the pattern matches anywhere in the subject; none when a bound was met first (the
+    // subject's step limit, or `maxSteps` when it is smaller, or the heap limit) or the library failed
+    // otherwise, with the reason in `error`. A search that matched says so whatever it cost. `steps`,
+    // when given, gets the steps the search took.
+    std::optional<bool> search(std::string_view subject, std::string* error = nullptr,
+                               std::uint64_t maxSteps = UINT64_MAX, std::uint64_t* steps = nullptr) const;
 
 private:
     struct Code;
@@ -37,35 +45,29 @@ private:
     std::shared_ptr<const Code> m_code;
 };
 
-// What one pattern's searches may cost in all, for a pattern asked about over and over (every address
-// of a page): the match limit bounds one search from one place, so a pattern just under it, or one
-// whose every search starts from many places, could still cost a page seconds. A budget that has been
-// spent is a limit met: its search, and every later one, has no answer. The cost is the searching
-// thread's processor time (what a search does from every place, in the library's loops as well as its
-// steps, and not the time the thread waits for a core), read from a clock a test may hand in its
-// place. One owner's thread.
+// What searches may cost in all between two renewals, for a pattern asked about over and over (every
+// address of a page, frames too): one search is bounded, but a page with many addresses that each cost
+// a pattern its bound could still cost seconds. Each search is charged its steps and kStepsPerSearch
+// more (what setting it up costs), and may take no more than is left: one that this bound stops has no
+// answer, and one that matched keeps its answer. Once spent, a search has no answer and does not run
+// until the budget is renewed (the gallery renews it for each page it loads). One owner's thread.
 class PatternBudget {
 public:
-    // A running total of time spent; the difference across a search is what it cost.
-    using Clock = std::function<std::chrono::nanoseconds()>;
-    static constexpr std::chrono::milliseconds kDefaultBudget{40};
+    // 100-200 ms of searching on a fast machine, or hundreds of thousands of searches of a sane pattern
+    // over ordinary addresses.
+    static constexpr std::uint64_t kDefaultSteps = 10'000'000;
+    static constexpr std::uint64_t kStepsPerSearch = 16;
 
-    explicit PatternBudget(std::chrono::nanoseconds budget = kDefaultBudget, Clock clock = {});
+    explicit PatternBudget(std::uint64_t steps = kDefaultSteps) : m_steps(steps) {}
 
-    // The pattern's search charged to the budget: none once the budget is spent, without searching,
-    // and none from the search that spends it; the reason in `error`.
     std::optional<bool> search(const BoundedPattern& pattern, std::string_view subject, std::string* error = nullptr);
-    std::chrono::nanoseconds spent() const { return m_spent; }
-    bool isSpent() const { return m_spent > m_budget; }
-
-    // The calling thread's processor time.
-    static std::chrono::nanoseconds threadProcessorTime();
+    void renew() { m_spent = 0; }
+    bool isSpent() const { return m_spent >= m_steps; }
 
 private:
     std::string spentReason() const;
-    std::chrono::nanoseconds m_budget;
-    Clock m_clock;
-    std::chrono::nanoseconds m_spent{0};
+    std::uint64_t m_steps;
+    std::uint64_t m_spent = 0;
 };
 
 } // namespace pf

@@ -232,7 +232,8 @@ bool xmlReaderEncodingRefusedByName(std::string_view key) {
 
 // The converters of the encodings the web reads, by the key of the name iconv is given: read as they are,
 // as every other reader of the document reads them (the lead bytes of Shift_JIS, Big5, GBK and gb18030
-// take ASCII punctuation after them, and ISO-2022-JP has escapes), and with no need to try them.
+// take ASCII punctuation after them, and ISO-2022-JP has escapes: its kanji set, after ESC $ B, makes
+// "<!--" two kanji, which a reader of the bytes still sees as markup), and with no need to try them.
 bool xmlReaderConverterTheWebReads(std::string_view key) {
     static constexpr std::string_view kKeys[] = {
         "ISO88591",    "ISO88592",    "ISO88593",    "ISO88594",    "ISO88595",    "ISO88596",    "ISO88597",
@@ -255,18 +256,51 @@ bool xmlReaderIsMarkupByte(unsigned char byte) {
            (byte >= 0x20 && byte < 0x7F && !letterOrDigit);
 }
 
-// Whether the converter from `from` reads a markup byte as anything but itself (a lead byte takes it, an
-// escape or a shift makes it another character, or it is another character outright), or some other byte
-// as a markup byte: either way its bytes can say markup where other readers see text. Every byte is tried
-// before each markup byte, with the converter's state reset for each; a byte that begins no character is
-// stepped over, as it would end the document's reading. Answered once per name in the process (a few
-// milliseconds); false when there is no converter, which the conversion then says.
-bool xmlReaderConverterMovesMarkup(const std::string& from) {
+// The markup characters a converter reads in what it is given, its state reset first; a byte that begins
+// no character is stepped over, as it would end the document's reading.
+std::string xmlReaderMarkupRead(iconv_t cd, std::string bytes) {
+    std::string read;
+    char out[1024];
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = bytes.data();
+    std::size_t inLeft = bytes.size();
+    for (bool flushing = false;;) {
+        char* to = out;
+        std::size_t toLeft = sizeof out;
+        const std::size_t done =
+            flushing ? iconv(cd, nullptr, nullptr, &to, &toLeft) : iconv(cd, &in, &inLeft, &to, &toLeft);
+        for (const char* p = out; p < to; ++p)
+            if (xmlReaderIsMarkupByte(static_cast<unsigned char>(*p)))
+                read += *p;
+        if (done != static_cast<std::size_t>(-1)) {
+            if (flushing)
+                break;
+            flushing = true;
+        } else if (errno != E2BIG) {
+            if (inLeft == 0)
+                break;
+            ++in;
+            --inLeft;
+        }
+    }
+    return read;
+}
+
+// Whether a byte before a markup byte changes how the converter from `from` reads it (a lead byte takes
+// it, an escape or a shift makes it another character), so that its bytes can say markup where other
+// readers see text. The markup bytes are the ASCII ones, each to be read as itself (so a byte read as a
+// markup byte it is not, or one read as another character outright, moves markup too), or, for a page
+// that does not write ASCII as ASCII (EBCDIC), whichever bytes the page reads alone as markup, each to be
+// read as it is alone. Every byte is tried before each markup byte, with the converter's state reset for
+// each. Answered once per name and kind in the process (a few milliseconds); false when there is no
+// converter, which the conversion then says.
+bool xmlReaderConverterMovesMarkup(const std::string& from, bool asciiMarkup = true) {
     static std::mutex& mutex = *new std::mutex;
     static auto& answers = *new std::map<std::string, bool>;
     std::string name = from;
     for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name += asciiMarkup ? "" : "\n";
     {
         std::lock_guard lock(mutex);
         if (const auto it = answers.find(name); it != answers.end())
@@ -275,44 +309,25 @@ bool xmlReaderConverterMovesMarkup(const std::string& from) {
     iconv_t cd = iconv_open("UTF-8", from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return false;
+    std::string alone[0x100];
     std::string markup;
-    for (int byte = 0; byte < 0x80; ++byte)
-        if (xmlReaderIsMarkupByte(static_cast<unsigned char>(byte)))
-            markup.push_back(static_cast<char>(byte));
+    for (int byte = 0; byte < 0x100; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        alone[byte] = asciiMarkup ? (byte < 0x80 && xmlReaderIsMarkupByte(static_cast<unsigned char>(byte)) ? one : "")
+                                  : xmlReaderMarkupRead(cd, one);
+        if (!alone[byte].empty())
+            markup += one;
+    }
     bool moves = false;
-    char out[1024];
     for (int lead = 0; lead < 0x100 && !moves; ++lead) {
-        std::string tried, expected, read;
+        std::string tried, expected;
         for (const char byte : markup) {
             tried += static_cast<char>(lead);
             tried += byte;
         }
         for (const char byte : tried)
-            if (xmlReaderIsMarkupByte(static_cast<unsigned char>(byte)))
-                expected += byte;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char* in = tried.data();
-        std::size_t inLeft = tried.size();
-        for (bool flushing = false;;) {
-            char* to = out;
-            std::size_t toLeft = sizeof out;
-            const std::size_t done =
-                flushing ? iconv(cd, nullptr, nullptr, &to, &toLeft) : iconv(cd, &in, &inLeft, &to, &toLeft);
-            for (const char* p = out; p < to; ++p)
-                if (xmlReaderIsMarkupByte(static_cast<unsigned char>(*p)))
-                    read += *p;
-            if (done != static_cast<std::size_t>(-1)) {
-                if (flushing)
-                    break;
-                flushing = true;
-            } else if (errno != E2BIG) {
-                if (inLeft == 0)
-                    break;
-                ++in;
-                --inLeft;
-            }
-        }
-        moves = read != expected;
+            expected += alone[static_cast<unsigned char>(byte)];
+        moves = xmlReaderMarkupRead(cd, tried) != expected;
     }
     iconv_close(cd);
     std::lock_guard lock(mutex);
@@ -653,6 +668,12 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
             const auto taken = xmlReaderEncodingRead(*declared);
             if (!taken) {
                 result.error = xmlReaderError(kErrorNotUtf8, xmlReaderEncodingRefusal(*declared));
+                return result;
+            }
+            // The double-byte pages' SO makes the markup bytes after it halves of other characters, which
+            // a reader of the bytes in the page the declaration is read in sees as markup.
+            if (xmlReaderConverterMovesMarkup(*taken, false)) {
+                result.error = xmlReaderError(kErrorNotUtf8, xmlReaderMovesMarkupRefusal(*declared));
                 return result;
             }
             from = *taken;

@@ -144,8 +144,12 @@ int corvoFuzzGallery(const std::uint8_t* data, std::size_t size) {
         const std::vector<std::string> urls{"http://www.youtube.com/watch?v=1", "http://www.youtube.com/embed/1",
                                             "https://gallery.example/play.html?" + std::string(200, 'a'),
                                             text.substr(0, 512)};
-        for (const auto& url : urls)
+        for (const auto& url : urls) {
+            // Each address on the page whose budget the addresses before may have spent, then on a new page.
             (void)web->webViewShouldStartLoadWithRequestNavigationType(*page, url, pf::WebNavigationType::LinkClicked);
+            web->webViewDidStartLoad(*page);
+            (void)web->webViewShouldStartLoadWithRequestNavigationType(*page, url, pf::WebNavigationType::LinkClicked);
+        }
         web->closeView();
     }
     galleryFuzzDrain();

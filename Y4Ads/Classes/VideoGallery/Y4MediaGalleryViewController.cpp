@@ -50,21 +50,20 @@ void adLog(const std::string& line) {
     Y4AdLogSystem::logToFile(line); // writes only while ad logging is on (off when shipped)
 }
 
-// The black list: the server's pattern when the configuration has one, else the built-in one. The
-// server's pattern is compiled once while the configuration's text stays the same, and one that does
-// not compile, that met the matcher's limits on an address, or whose searches have cost more than its
-// budget in all (every address of a page is asked about, frames too) blocks nothing for the rest of the
-// run, logged once. What the run learnt is kept for the last few patterns the server sent, so one sent
-// again is not given a new budget. Main thread only.
+// The black list: the server's pattern when the configuration has one, else the built-in one. A server's
+// pattern is compiled once while the configuration's text stays the same (the last few texts are kept),
+// and one that does not compile blocks nothing, logged once. Each search is bounded by its address's
+// length; a server pattern's searches are also charged to the page's budget, renewed for each page the
+// gallery loads (every address of a page is asked about, frames too). An address whose search has no
+// answer (a bound met first) loads, logged once for the pattern (and once when a page has spent its
+// budget). Main thread only.
 struct MediaGalleryBlackLists {
     struct Server {
         std::string text;
-        std::optional<pf::BoundedPattern> pattern; // none: refused, or past a limit or its budget
-        pf::PatternBudget budget;
+        std::optional<pf::BoundedPattern> pattern; // none: refused
     };
     static constexpr std::size_t kKept = 16;
     std::deque<Server> server; // the most recently used first
-    pf::PatternBudget::Clock clock;
 };
 
 MediaGalleryBlackLists& mediaGalleryBlackLists() {
@@ -72,46 +71,49 @@ MediaGalleryBlackLists& mediaGalleryBlackLists() {
     return s_mediaGalleryBlackLists;
 }
 
-bool mediaGalleryBlackListed(const std::optional<std::string>& serverPattern, const std::string& url) {
+bool mediaGalleryBlackListed(const std::optional<std::string>& serverPattern, const std::string& url,
+                             pf::PatternBudget& pageBudget) {
     if (!serverPattern) {
-        // Ours: linear and quick to reject, so no budget.
+        // Ours: linear and quick to reject, so not charged to the page.
         static const auto s_builtIn = pf::BoundedPattern::compile("www\\.youtube\\.com(?!/embed/)", true, nullptr);
         return s_builtIn && s_builtIn->search(url).value_or(false);
     }
     auto& lists = mediaGalleryBlackLists();
     const std::string& text = *serverPattern;
-    const auto refuse = [&](MediaGalleryBlackLists::Server& entry, const std::string& error) {
-        entry.pattern.reset();
-        pf::Log::warningOnce("gallery black list " + text,
-                             "Y4MediaGalleryViewController: the black list pattern blocks nothing: " + error);
-    };
     auto it = std::find_if(lists.server.begin(), lists.server.end(), [&](const auto& e) { return e.text == text; });
     if (it == lists.server.end()) {
         if (lists.server.size() >= MediaGalleryBlackLists::kKept)
             lists.server.pop_back();
         std::string error;
-        lists.server.push_front({text, pf::BoundedPattern::compile(text, true, &error),
-                                 pf::PatternBudget(pf::PatternBudget::kDefaultBudget, lists.clock)});
+        lists.server.push_front({text, pf::BoundedPattern::compile(text, true, &error)});
         if (!lists.server.front().pattern)
-            refuse(lists.server.front(), error);
+            pf::Log::warningOnce("gallery black list " + text,
+                                 "Y4MediaGalleryViewController: the black list pattern blocks nothing: " + error);
     } else if (it != lists.server.begin()) {
         std::rotate(lists.server.begin(), it, std::next(it));
     }
-    auto& entry = lists.server.front();
+    const auto& entry = lists.server.front();
     if (!entry.pattern)
         return false;
     std::string error;
-    const std::optional<bool> found = entry.budget.search(*entry.pattern, url, &error);
-    if (!found)
-        refuse(entry, error);
+    const std::optional<bool> found = pageBudget.search(*entry.pattern, url, &error);
+    if (!found && pageBudget.isSpent())
+        pf::Log::warningOnce("gallery black list budget " + text,
+                             "Y4MediaGalleryViewController: the black list pattern has cost a page its budget, so "
+                             "the page's further addresses load: " +
+                                 error);
+    else if (!found)
+        pf::Log::warningOnce("gallery black list answer " + text,
+                             "Y4MediaGalleryViewController: the black list pattern gave no answer, so the address "
+                             "loads: " +
+                                 error);
     return found.value_or(false);
 }
 
 } // namespace
 
-void Y4MediaGalleryViewController::resetBlackListsForTests(pf::PatternBudget::Clock clock) {
+void Y4MediaGalleryViewController::resetBlackListsForTests() {
     mediaGalleryBlackLists() = {};
-    mediaGalleryBlackLists().clock = std::move(clock);
 }
 
 std::shared_ptr<Y4MediaGalleryViewController>
@@ -203,7 +205,7 @@ bool Y4MediaGalleryViewController::webViewShouldStartLoadWithRequestNavigationTy
     const bool y4url = startsWith(url, "y4url");
     if (!y4url) {
         auto grid = Y4AppsGrid::sharedAppsGrid();
-        if (mediaGalleryBlackListed(grid ? grid->videoGalleryBlackListRegEx() : std::nullopt, url)) {
+        if (mediaGalleryBlackListed(grid ? grid->videoGalleryBlackListRegEx() : std::nullopt, url, m_blackListBudget)) {
             adLog("blocked YouTube url: " + url);
             return false;
         }
@@ -224,6 +226,10 @@ bool Y4MediaGalleryViewController::webViewShouldStartLoadWithRequestNavigationTy
     }
     openUrlAndCloseView(target);
     return false;
+}
+
+void Y4MediaGalleryViewController::webViewDidStartLoad(pf::WebView&) {
+    m_blackListBudget.renew();
 }
 
 void Y4MediaGalleryViewController::webViewDidFailLoadWithError(pf::WebView&, const pf::Error&) {

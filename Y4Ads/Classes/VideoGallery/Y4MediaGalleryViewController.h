@@ -40,6 +40,8 @@ public:
     // pf::WebViewDelegate
     bool webViewShouldStartLoadWithRequestNavigationType(pf::WebView& web, const std::string& url,
                                                          pf::WebNavigationType type) override;
+    // A page starts loading: the black list's budget is renewed for it.
+    void webViewDidStartLoad(pf::WebView& web) override;
     void webViewDidFailLoadWithError(pf::WebView& web, const pf::Error& error) override;
 
     bool isRedirectUrl(const std::optional<std::string>& url) const;
@@ -55,9 +57,8 @@ public:
     // The cached page's local URL with the query of a video link (if any), "lc" and "uid".
     static std::string playRequestUrl(const std::string& musicVideoId);
     static std::string listRequestUrl();
-    // Forgets what the run learnt of the server's black-list patterns, and charges their searches from
-    // now on to the clock given (none: the thread's processor time). For tests alone.
-    static void resetBlackListsForTests(pf::PatternBudget::Clock clock = {});
+    // Forgets the server's black-list patterns compiled so far. For tests alone.
+    static void resetBlackListsForTests();
 
     bool webError() const { return m_webError; }
     const std::string& initialRequest() const { return m_initialRequest; }
@@ -88,4 +89,6 @@ private:
     std::shared_ptr<pf::Button> m_closeButton;
     std::shared_ptr<Y4RedirectFollower> m_follower;
     pf::Subscription m_closeButtonAction;
+    // What the server's black-list pattern may cost the page loading now.
+    pf::PatternBudget m_blackListBudget;
 };

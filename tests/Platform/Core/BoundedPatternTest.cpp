@@ -1,10 +1,11 @@
 // A server's pattern matches as an ECMAScript one would, and a pattern built to backtrack forever, or
-// one the library refuses, gives no answer instead of hanging or overflowing the stack.
+// one the library refuses, gives no answer instead of hanging or overflowing the stack; what a search and
+// what many searches cost is bounded.
 #include "Platform/Core/BoundedPattern.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -64,10 +65,9 @@ TEST(BoundedPattern, BacktrackingAndDeepSubjectsMeetALimit) {
     EXPECT_NE(error.find("heap limit"), std::string::npos) << error;
 }
 
-// The match limit is fitted to short addresses against short patterns: a pattern that needs most of a
-// million steps from one place (42 ms on a fast machine, at every address a page asks about) has met
-// it, while one that needs thousands has not.
-TEST(BoundedPattern, TheMatchLimitIsFittedToShortAddresses) {
+// A pattern that needs most of a million steps (tens of milliseconds) to decide a short address has met
+// its bound, while one that needs thousands has not.
+TEST(BoundedPattern, TheStepLimitDecidesShortAddresses) {
     std::string error;
     const auto alternation = pf::BoundedPattern::compile("(a|aa)+(?!)", false, &error);
     ASSERT_TRUE(alternation) << error;
@@ -76,34 +76,70 @@ TEST(BoundedPattern, TheMatchLimitIsFittedToShortAddresses) {
     EXPECT_EQ(alternation->search("https://gallery.example/" + std::string(15, 'a')), false);
 }
 
-// A budget charges each search what the clock says it cost; once the searches have cost more than the
-// budget in all, the search that did it and every later one have no answer, and the later ones do not
-// search (the clock is not read).
-TEST(BoundedPattern, ABudgetEndsThePatternsSearchesOnceTheyHaveCostItInAll) {
+// One search is bounded over its whole subject, however many places it starts from: a pattern just under
+// any bound at each place, or one that scans to the end from each, stops at the subject's step limit,
+// while a sane pattern decides a megabyte in a step or two a byte.
+TEST(BoundedPattern, OneSearchIsBoundedOverTheWholeSubject) {
+    std::string data = "data:text/plain;base64,";
+    const char* const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::uint32_t x = 1; data.size() < 1'000'000;) {
+        x = x * 1103515245u + 12345u;
+        data += letters[(x >> 16) & 63];
+    }
+    struct Case {
+        const char* pattern;
+        std::string subject;
+        std::optional<bool> found;
+        std::uint64_t stepsPerByte; // at most, when there is an answer
+    };
+    const Case cases[] = {
+        {"(?:a|aa){1,15}(?!)", "https://gallery.example/" + std::string(10'000, 'a'), std::nullopt, 0},
+        {"[a-z]+\\d", std::string(200'000, 'a'), std::nullopt, 0},
+        {"(youtube\\.com|youtu\\.be)/(watch|embed)", data, false, 2},
+        {"(youtube\\.com|youtu\\.be)/(watch|embed)", data + "youtube.com/watch", true, 2},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto pattern = pf::BoundedPattern::compile(c.pattern, true, &error);
+        ASSERT_TRUE(pattern) << error;
+        std::uint64_t steps = 0;
+        EXPECT_EQ(pattern->search(c.subject, &error, UINT64_MAX, &steps), c.found) << c.pattern;
+        // The last step may move over the subject once more.
+        const std::uint64_t limit = pf::BoundedPattern::stepLimit(c.subject.size());
+        EXPECT_LE(steps, limit + c.subject.size() + 1) << c.pattern;
+        if (c.found)
+            EXPECT_LE(steps, c.stepsPerByte * c.subject.size()) << c.pattern;
+        else
+            EXPECT_NE(error.find("more than " + std::to_string(limit) + " steps"), std::string::npos) << error;
+    }
+}
+
+// A budget charges each search its steps and a little more; a search takes no more than is left, so the
+// one that spends the budget still answers, and the later ones have no answer without searching until
+// it is renewed. A search the budget stops before it decides has no answer.
+TEST(BoundedPattern, ABudgetBoundsSearchesUntilItIsRenewed) {
     std::string error;
     const auto word = pf::BoundedPattern::compile("corvo", true, &error);
     ASSERT_TRUE(word) << error;
-    int reads = 0;
-    pf::PatternBudget budget(std::chrono::milliseconds(10), [&] {
-        ++reads;
-        return std::chrono::nanoseconds(std::chrono::milliseconds(3) * (reads / 2));
-    });
-    EXPECT_EQ(budget.search(*word, "https://corvo.example/"), true);
+    std::uint64_t one = 0;
+    ASSERT_EQ(word->search("https://corvo.example/", nullptr, UINT64_MAX, &one), true);
+    pf::PatternBudget budget(3 * (one + pf::PatternBudget::kStepsPerSearch));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(budget.search(*word, "https://corvo.example/", &error), true) << i << ": " << error;
+    EXPECT_TRUE(budget.isSpent());
+    EXPECT_EQ(budget.search(*word, "https://corvo.example/", &error), std::nullopt);
+    EXPECT_EQ(error, "the searches have taken all " + std::to_string(3 * (one + pf::PatternBudget::kStepsPerSearch)) +
+                         " steps of their budget");
+    budget.renew();
     EXPECT_EQ(budget.search(*word, "https://other.example/"), false);
     EXPECT_EQ(budget.search(*word, "https://corvo.example/"), true);
-    EXPECT_FALSE(budget.isSpent()) << "9 ms of 10";
-    EXPECT_EQ(budget.search(*word, "https://corvo.example/", &error), std::nullopt);
-    EXPECT_TRUE(budget.isSpent());
-    EXPECT_EQ(error, "its searches have cost more than 10 ms in all");
-    EXPECT_EQ(budget.search(*word, "https://corvo.example/"), std::nullopt);
-    EXPECT_EQ(reads, 8);
-    EXPECT_EQ(budget.spent(), std::chrono::milliseconds(12));
-    // By default the thread's processor time: thousands of steps cost some.
+
     const auto alternation = pf::BoundedPattern::compile("(a|aa)+(?!)", false, &error);
     ASSERT_TRUE(alternation) << error;
-    pf::PatternBudget processor;
-    EXPECT_EQ(processor.search(*alternation, std::string(15, 'a')), false);
-    EXPECT_GT(processor.spent().count(), 0);
+    pf::PatternBudget small(50'000);
+    EXPECT_EQ(small.search(*alternation, std::string(22, 'a'), &error), std::nullopt);
+    EXPECT_EQ(error, "the searches have taken all 50000 steps of their budget");
+    EXPECT_TRUE(small.isSpent());
 }
 
 } // namespace

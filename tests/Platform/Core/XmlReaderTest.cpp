@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\xC5\x81"},
         XmlReaderEncodingCase{"Ebcdic", xmlReaderTestWritten("IBM037", "IBM037", "Caf\xC3\xA9"), "Caf\xC3\xA9"},
         XmlReaderEncodingCase{"Ebcdic500", xmlReaderTestWritten("IBM500", "IBM500", "[x]"), "[x]"},
+        XmlReaderEncodingCase{"Ebcdic1047", xmlReaderTestWritten("IBM1047", "IBM1047", "[\xC3\xA9]"), "[\xC3\xA9]"},
         XmlReaderEncodingCase{"EbcdicUndeclared", xmlReaderTestEncoded("IBM037", "<?xml version=\"1.0\"?><t>x</t>"),
                               std::nullopt, pf::XmlReader::kErrorNotUtf8},
         // Wide Unicode by its mark or by the layout of the first characters, whatever the declaration says.
@@ -205,6 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A code page of EBCDIC named over ASCII bytes.
         XmlReaderEncodingCase{"EbcdicOverAscii", xmlReaderTestDeclared("IBM037", "x"), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
+        // EBCDIC pages whose SO makes the bytes after it, markup bytes too, halves of other characters.
+        XmlReaderEncodingCase{"EbcdicDoubleByte", xmlReaderTestWritten("IBM939", "IBM939", "\xE6\x97\xA5"),
+                              std::nullopt, pf::XmlReader::kErrorNotUtf8},
         XmlReaderEncodingCase{"EbcdicDeclaringUtf7",
                               xmlReaderTestEncoded("IBM037", xmlReaderTestDeclared("UTF-7", "x")), std::nullopt,
                               pf::XmlReader::kErrorNotUtf8},
@@ -239,6 +243,16 @@ TEST(XmlReaderTest, EncodingRefusalsSayWhatIsWrong) {
                   std::string("the document's encoding is not read: ") + name +
                       " (it can write markup that other readers of the same bytes see as plain text, so the web "
                       "reads no document in it)");
+    // In an EBCDIC page of double-byte characters a reader of the bytes in the page the declaration is
+    // read in sees "<!--" where this one would read three characters between SO and SI.
+    for (const char* name : {"IBM937", "IBM939", "IBM933", "IBM935", "IBM1364"}) {
+        std::string hidden = xmlReaderTestWritten(name, name, "x");
+        hidden.insert(hidden.rfind(xmlReaderTestEncoded(name, "x")),
+                      "\x0E\x41" + xmlReaderTestEncoded("IBM037", "<!--") + "\x41\x0F");
+        EXPECT_EQ(refusal(hidden), std::string("the document's encoding is not read: ") + name +
+                                       " (it can write markup that other readers of the same bytes see as plain "
+                                       "text, so the web reads no document in it)");
+    }
     EXPECT_EQ(refusal("<!-- ad -->\n<?xml version=\"1.0\" encoding=\"UTF-7\"?><t/>"),
               "the document names an encoding in an XML declaration that is not at the start, which is never read: "
               "only the XML declaration at the very start names it");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdint>
 
 #include "GalleryTestEnv.h"
 #include "Platform/Core/Device.h"
@@ -11,6 +11,7 @@
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "support/LogCapture.h"
+#include "support/SlowBuild.h"
 
 using pf::WebNavigationType;
 
@@ -57,70 +58,106 @@ TEST_F(Y4MediaGalleryViewControllerTest, LinkRules) {
     EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
 }
 
-TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternThatMeetsTheMatchersLimitsOnceBlocksNothing) {
+// An address whose search meets a bound loads, logged once for the pattern, and the pattern stays in
+// use: a group repeated once a character over a long address (a recursive matcher runs out of stack),
+// then a pattern that backtracks exponentially on some addresses and still decides others.
+TEST_F(Y4MediaGalleryViewControllerTest, AnAddressWhoseSearchMeetsABoundLoadsAndThePatternStaysInUse) {
     open();
-    std::vector<std::string> warnings;
     pf::Log::resetOnceKeys();
-    pf::Log::setSink([&](pf::LogLevel level, const std::string& m) {
-        if (level == pf::LogLevel::Warning)
-            warnings.push_back(m);
-    });
-    // A group repeated once a character over a long address (a recursive matcher runs out of stack),
-    // then a pattern that backtracks exponentially.
+    corvo::test::LogCapture log;
     m_grid->setVideoGalleryBlackListRegEx(std::string("^https://(?:a|b)*$"));
     EXPECT_TRUE(navigate("https://" + std::string(100'000, 'a')));
+    EXPECT_FALSE(navigate("https://abba"));
     m_grid->setVideoGalleryBlackListRegEx(std::string("(x+x+)+y"));
     const std::string backtracking = "https://" + std::string(60, 'x') + "zy";
     EXPECT_TRUE(navigate(backtracking));
     EXPECT_TRUE(navigate(backtracking));
-    // Once past a limit, refused for the rest of the run: not tried again on the next address.
-    EXPECT_TRUE(navigate("https://xxy"));
+    EXPECT_FALSE(navigate("https://xxy"));
     m_grid->setVideoGalleryBlackListRegEx(std::string("(["));
     EXPECT_TRUE(navigate("https://www.youtube.com/watch?v=abc"));
-    pf::Log::setSink({});
+    std::vector<std::string> warnings;
+    for (const auto& [level, m] : log.lines())
+        if (level == pf::LogLevel::Warning)
+            warnings.push_back(m);
     // Once for each pattern, however often it is met.
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_NE(warnings[0].find("heap limit"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[1].find("match limit"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("blocks nothing"), std::string::npos) << warnings[2];
 }
 
-// What a server's pattern may cost a page is bounded in all, not only a search at a time: a pattern
-// that backtracks on the addresses a page chooses for its frames meets the match limit at once where
-// it would need a million steps, and one just under the limit is searched until its searches have cost
-// its budget (here each search is charged 5 ms by a stand-in for the processor clock). Either way one
-// log line, and no address is searched again however many frames follow.
-TEST_F(Y4MediaGalleryViewControllerTest, AServerPatternStopsBeingSearchedOnceItsSearchesHaveCostItsBudget) {
+// A sane server pattern is never switched off by use: a long session of pages with many frames each
+// still refuses what it names.
+TEST_F(Y4MediaGalleryViewControllerTest, ASanePatternKeepsBlockingAcrossManyPages) {
+    open();
+    m_grid->setVideoGalleryBlackListRegEx(std::string("(youtube\\.com|youtu\\.be)/(watch|embed)"));
+    int loaded = 0;
+    for (int page = 0; page < 100; ++page) {
+        web->start();
+        for (int frame = 0; frame < 1000; ++frame)
+            loaded += navigate("https://cdn" + std::to_string(frame % 7) + ".example/ads/" + std::to_string(page) +
+                               "/frame.html?slot=" + std::to_string(frame) + "&w=300&h=250");
+    }
+    EXPECT_EQ(loaded, 100'000);
+    EXPECT_FALSE(navigate("https://www.youtube.com/watch?v=abc"));
+    EXPECT_TRUE(navigate("https://www.youtube.com/user/x"));
+}
+
+// One address costs a server's pattern some milliseconds of processor time at most (tens on a slow
+// machine), however long it is, and a sane pattern decides even a megabyte of address correctly.
+TEST_F(Y4MediaGalleryViewControllerTest, OneAddressCostsAServerPatternLittleWhateverItsLength) {
+    std::string data = "data:text/html;base64,";
+    const char* const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::uint32_t x = 7; data.size() < 1'000'000;) {
+        x = x * 1103515245u + 12345u;
+        data += letters[(x >> 16) & 63];
+    }
     struct Case {
-        int letters; // the address ends in this many "a"
-        int searches;
-        const char* says;
+        const char* pattern;
+        std::string url;
+        bool loads;
     };
     const Case cases[] = {
-        {25, 1, "match limit"}, {18, 9, "cost more than 40 ms in all"}, // 5 ms a search: the ninth takes it past 40 ms
+        {"(?:a|aa){1,15}(?!)", "https://gallery.example/frame/" + std::string(10'000, 'a'), true},
+        {"(youtube\\.com|youtu\\.be)/(watch|embed)", data, true},
+        {"(youtube\\.com|youtu\\.be)/(watch|embed)", data + "youtu.be/watch", false},
     };
+    open();
+    web->start();
     for (const auto& c : cases) {
-        int clockReads = 0; // the fixture's end puts the processor clock back
-        Y4MediaGalleryViewController::resetBlackListsForTests([&clockReads] {
-            ++clockReads;
-            return std::chrono::nanoseconds(std::chrono::milliseconds(5) * (clockReads / 2));
-        });
-        open();
-        pf::Log::resetOnceKeys();
-        std::vector<std::string> warnings;
-        {
-            corvo::test::LogCapture log;
-            m_grid->setVideoGalleryBlackListRegEx(std::string("(a|aa)+(?!)"));
-            const std::string frame = "https://gallery.example/frame/" + std::string(std::size_t(c.letters), 'a');
-            for (int i = 0; i < 200; ++i)
-                EXPECT_TRUE(navigate(frame)) << i;
-            for (const auto& [level, m] : log.lines())
-                if (level == pf::LogLevel::Warning)
-                    warnings.push_back(m);
-        }
-        EXPECT_EQ(clockReads / 2, c.searches) << c.letters;
-        ASSERT_EQ(warnings.size(), 1u) << c.letters;
-        EXPECT_NE(warnings[0].find(c.says), std::string::npos) << warnings[0];
+        m_grid->setVideoGalleryBlackListRegEx(std::string(c.pattern));
+        const double before = corvo::test::threadProcessorSeconds();
+        EXPECT_EQ(navigate(c.url), c.loads) << c.pattern;
+        EXPECT_LT(corvo::test::threadProcessorSeconds() - before, 0.1 * corvo::test::kSlowBuildFactor) << c.pattern;
     }
+}
+
+// What a server's pattern may cost a page is bounded in all: addresses that each take a search to its
+// bound spend the page's budget, after which the page's addresses load unsearched (one log line), and the
+// next page has a budget of its own.
+TEST_F(Y4MediaGalleryViewControllerTest, APagesBudgetBoundsThePatternsCostAndIsRenewedForTheNextPage) {
+    open();
+    pf::Log::resetOnceKeys();
+    corvo::test::LogCapture log;
+    m_grid->setVideoGalleryBlackListRegEx(std::string("(a|aa)+(?!)|corvo"));
+    const std::string frame = "https://gallery.example/frame/" + std::string(30, 'a');
+    web->start();
+    EXPECT_FALSE(navigate("https://corvo.example/"));
+    const double before = corvo::test::threadProcessorSeconds();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(navigate(frame)) << i;
+    // The budget and one search's bound at most.
+    EXPECT_LT(corvo::test::threadProcessorSeconds() - before, 0.5 * corvo::test::kSlowBuildFactor);
+    EXPECT_TRUE(navigate("https://corvo.example/"));
+    web->start();
+    EXPECT_FALSE(navigate("https://corvo.example/"));
+    std::vector<std::string> warnings;
+    for (const auto& [level, m] : log.lines())
+        if (level == pf::LogLevel::Warning)
+            warnings.push_back(m);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("match limit"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("budget"), std::string::npos) << warnings[1];
 }
 
 TEST_F(Y4MediaGalleryViewControllerTest, BackendLinksAreResolvedAtMostFiveRequestsDeep) {
