@@ -338,9 +338,12 @@ int main(int argc, char** argv) {
         double played = 0;
         const double limit = (duration > 0 ? duration : 600) + 20;
         while (!printer->done && played < limit) {
-            // Quarter-second steps, but one ends where the picture is asked for, so it shows that moment.
-            const double quarter = (std::floor(played / 0.25 + 1e-9) + 1) * 0.25;
-            const double next = pictureAt >= played && pictureAt < quarter ? pictureAt : quarter;
+            // Quarter-second steps, but one ends where the picture or the pause is asked for, so each
+            // comes at that moment.
+            double next = (std::floor(played / 0.25 + 1e-9) + 1) * 0.25;
+            for (const double asked : {pictureAt, pauseAt})
+                if (asked >= played && asked < next)
+                    next = asked;
             loop.runFor(next - played);
             played = next;
             if (pictureAt >= 0 && played >= pictureAt) {

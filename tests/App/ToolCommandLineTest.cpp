@@ -232,6 +232,25 @@ INSTANTIATE_TEST_SUITE_P(
 // playback failure and the ad's Error URL are printed and the run ends with status 1.
 class VastPlayRunTest : public corvo::test::TestEnv {
 protected:
+    // An ad of 3 s whose video (10 frames a second, each showing its number) the server gives; its
+    // file, or none when the clip could not be made.
+    std::string numberedClipAd(corvo::test::LocalHttpServer& server) {
+        const std::string clip = home() + "/clip.mp4";
+        if (!corvo::test::writeTestClip(clip, 30))
+            return {};
+        server.server().Get(
+            "/clip.mp4", [body = pf::readFileText(clip).value_or("")](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "video/mp4");
+            });
+        server.start();
+        const std::string ad = home() + "/ad.xml";
+        const bool written = pf::writeFileAtomically(
+            ad, "<VAST version=\"2.0\"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:03</Duration>"
+                "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
+                    server.url("/clip.mp4") +
+                    "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>");
+        return written ? ad : std::string();
+    }
     // Plays the ad file as a user would; its exit status (-1 when it did not exit) and what it printed.
     int playAd(const std::string& ad, std::string& printed) {
         const std::string out = home() + "/out.txt";
@@ -495,19 +514,9 @@ TEST_F(VastPlayRunTest, APictureOfAClockOnlyPlayerComesWithAWarning) {
 // the frame that starts there, not the one before it, and between the player's ticks the frame of that
 // moment, not of the next tick. The clip's frames (10 a second) each carry their number in their colour.
 TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
-    const std::string clip = home() + "/clip.mp4";
-    ASSERT_TRUE(corvo::test::writeTestClip(clip, 30));
-    const std::string body = pf::readFileText(clip).value_or("");
     corvo::test::LocalHttpServer server;
-    server.server().Get("/clip.mp4",
-                        [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "video/mp4"); });
-    server.start();
-    const std::string ad = home() + "/ad.xml";
-    ASSERT_TRUE(pf::writeFileAtomically(
-        ad, "<VAST version=\"2.0\"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:03</Duration>"
-            "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
-                server.url("/clip.mp4") +
-                "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>"));
+    const std::string ad = numberedClipAd(server);
+    ASSERT_FALSE(ad.empty());
     struct PictureAt {
         const char* at;
         int frame;
@@ -527,6 +536,26 @@ TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
         ASSERT_TRUE(picture) << at << "\n" << printed;
         EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
         EXPECT_NE(printed.find(said), std::string::npos) << at << "\n" << printed;
+    }
+}
+
+// A pause comes at the time asked, not at the next quarter second: this ad's midpoint is reported at
+// 1.75 s, so a pause asked at 1.7 s comes before it, one at 1.8 s after it.
+TEST_F(VastPlayRunTest, APauseComesAtTheTimeAsked) {
+    corvo::test::LocalHttpServer server;
+    const std::string ad = numberedClipAd(server);
+    ASSERT_FALSE(ad.empty());
+    for (const auto& [at, beforeMidpoint] : {std::pair{"1.7", true}, std::pair{"1.8", false}}) {
+        const std::string out = home() + "/out.txt";
+        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                    "' --pause-at " + at + " '" + ad + "' >'" + out + "' 2>/dev/null </dev/null";
+        const int status = std::system(command.c_str());
+        const std::string printed = pf::readFileText(out).value_or("");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << "\n" << printed;
+        const std::size_t pause = printed.find("event: pause\n"), midpoint = printed.find("event: midpoint\n");
+        ASSERT_NE(pause, std::string::npos) << at << "\n" << printed;
+        ASSERT_NE(midpoint, std::string::npos) << at << "\n" << printed;
+        EXPECT_EQ(pause < midpoint, beforeMidpoint) << at << "\n" << printed;
     }
 }
 
