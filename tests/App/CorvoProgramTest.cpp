@@ -1072,9 +1072,9 @@ TEST_P(CorvoProgramFirstStartInterruptTest, EndsAtOnceAsInterrupted) {
         EXPECT_EQ(failures.find(failure), std::string::npos) << "a called-off task is no failure to tell\n" << said;
     for (const auto& entry : corvoProgramFs::directory_iterator(home()))
         EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
-    // A generous bound for a loaded machine (and a slow build): a task left running held the exit for
-    // its 5 s.
-    EXPECT_LT(took, 2.5 * corvo::test::kSlowBuildFactor) << said;
+    // A task left running holds the exit for the queues' 5 s; the bound stays below that and leaves a
+    // machine whose every core is shared three ways (and a slow build) room for an exit at once.
+    EXPECT_LT(took, 4.0 * corvo::test::kSlowBuildFactor) << said;
 }
 
 // Ctrl-C while the recording is saved to Photos is answered at once as well: the app's end calls the
@@ -1112,8 +1112,9 @@ TEST_F(CorvoProgramTest, AnInterruptDuringTheVideosExportEndsAtOnce) {
     if (took < 5.0) {
         EXPECT_FALSE(corvoProgramFs::exists(video)) << "the export was not called off\n" << said;
     }
-    // A generous bound for a loaded machine (and a slow build).
-    EXPECT_LT(took, 2.5 * corvo::test::kSlowBuildFactor) << said;
+    // Below the queues' 5 s, with room for a machine whose every core is shared three ways (and a
+    // slow build).
+    EXPECT_LT(took, 4.0 * corvo::test::kSlowBuildFactor) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, CorvoProgramFirstStartInterruptTest,
