@@ -3,6 +3,8 @@
 // what many searches cost is bounded.
 #include "Platform/Core/BoundedPattern.h"
 
+#include "tests/support/DataAddress.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -80,12 +82,7 @@ TEST(BoundedPattern, TheStepLimitDecidesShortAddresses) {
 // any bound at each place, or one that scans to the end from each, stops at the subject's step limit,
 // while a sane pattern decides a megabyte in a step or two a byte.
 TEST(BoundedPattern, OneSearchIsBoundedOverTheWholeSubject) {
-    std::string data = "data:text/plain;base64,";
-    const char* const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::uint32_t x = 1; data.size() < 1'000'000;) {
-        x = x * 1103515245u + 12345u;
-        data += letters[(x >> 16) & 63];
-    }
+    const std::string data = corvo::test::megabyteDataAddress("data:text/plain;base64,", 1);
     struct Case {
         const char* pattern;
         std::string subject;

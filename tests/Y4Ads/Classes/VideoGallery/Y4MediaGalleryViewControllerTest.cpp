@@ -10,6 +10,7 @@
 #include "Y4Ads/Classes/VideoGallery/Y4MediaGalleryWebViewController.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGridItem.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "support/DataAddress.h"
 #include "support/LogCapture.h"
 #include "support/SlowBuild.h"
 
@@ -106,12 +107,7 @@ TEST_F(Y4MediaGalleryViewControllerTest, ASanePatternKeepsBlockingAcrossManyPage
 // One address costs a server's pattern some milliseconds of processor time at most (tens on a slow
 // machine), however long it is, and a sane pattern decides even a megabyte of address correctly.
 TEST_F(Y4MediaGalleryViewControllerTest, OneAddressCostsAServerPatternLittleWhateverItsLength) {
-    std::string data = "data:text/html;base64,";
-    const char* const letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::uint32_t x = 7; data.size() < 1'000'000;) {
-        x = x * 1103515245u + 12345u;
-        data += letters[(x >> 16) & 63];
-    }
+    const std::string data = corvo::test::megabyteDataAddress("data:text/html;base64,", 7);
     struct Case {
         const char* pattern;
         std::string url;
