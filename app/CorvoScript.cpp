@@ -52,6 +52,7 @@ constexpr Command kCommands[] = {
     {"background", Kind::Background, "background"},
     {"foreground", Kind::Foreground, "foreground"},
     {"tilt", Kind::Tilt, "tilt RADIANS_PER_SECOND"},
+    {"wait", Kind::Wait, "wait SECONDS TEXT"},
     {"quit", Kind::Quit, "quit"},
 };
 
@@ -75,7 +76,7 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
         if (name == c.name)
             command = &c;
     if (!command)
-        return "unknown command '" + name + "' (tap, hold, drag, screenshot, background, foreground, tilt, quit)";
+        return "unknown command '" + name + "' (tap, hold, drag, screenshot, background, foreground, tilt, wait, quit)";
     action.kind = command->kind;
     action.time = *time;
 
@@ -84,6 +85,22 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
         if (rest.empty())
             return "usage: TIME " + std::string(command->usage);
         action.path = rest;
+        return {};
+    }
+    if (action.kind == Kind::Wait) {
+        std::string boundWord;
+        in >> boundWord;
+        std::getline(in, action.text);
+        action.text = trim(action.text);
+        if (boundWord.empty() || action.text.empty())
+            return "usage: TIME " + std::string(command->usage);
+        const auto bound = parseFiniteNumber(boundWord);
+        if (!bound)
+            return "'" + boundWord + "' is not a number of seconds (usage: TIME " + command->usage + ")";
+        if (*bound <= 0 || *bound > kLongestRunSeconds)
+            return "a wait lasts more than 0 seconds and at most " + formatSeconds(kLongestRunSeconds) +
+                   " (a day), not " + boundWord;
+        action.within = *bound;
         return {};
     }
 

@@ -17,7 +17,7 @@ namespace corvo {
 constexpr double kLongestRunSeconds = 24 * 60 * 60;
 
 struct ScriptAction {
-    enum class Kind { Tap, Hold, Drag, Screenshot, Background, Foreground, Tilt, Quit };
+    enum class Kind { Tap, Hold, Drag, Screenshot, Background, Foreground, Tilt, Wait, Quit };
     static constexpr double kTapSeconds = 0.05;
     static constexpr double kDefaultDragSeconds = 0.3;
 
@@ -28,6 +28,8 @@ struct ScriptAction {
     double duration = 0; // how long the finger stays down
     std::string path;    // screenshot
     double rate = 0;     // tilt: the gyroscope's rotation rate about the device's y axis, radians/s
+    std::string text;    // wait: what must show on the screen
+    double within = 0;   // wait: the longest it holds the script, seconds
 
     double endTime() const { return time + duration; }
 };

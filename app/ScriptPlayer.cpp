@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "Platform/Backends/Backend.h"
 #include "Platform/Core/BackgroundWork.h"
@@ -14,6 +15,10 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/MotionManager.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Label.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/TextView.h"
+#include "Platform/UI/Window.h"
 
 namespace corvo {
 
@@ -33,8 +38,36 @@ constexpr double kScriptPlayerStallSeconds = 60;
 // the very instant it left.
 constexpr double kScriptPlayerSlackSeconds = 1e-4;
 
+// How often a wait looks at the screen for its text.
+constexpr double kScriptPlayerWaitLookSeconds = 0.05;
+
 void touch(pf::TouchPhase phase, pf::Point p) {
     pf::Application::shared().sendTouch(kFinger, phase, p);
+}
+
+// Text shows in a view of a window that neither it nor a view around it hides.
+bool scriptPlayerShows(const pf::View& view, const std::string& text) {
+    if (view.isHidden() || view.alpha() <= 0.01)
+        return false;
+    const std::string* shown = nullptr;
+    if (const auto* label = dynamic_cast<const pf::Label*>(&view))
+        shown = &label->text();
+    else if (const auto* field = dynamic_cast<const pf::TextField*>(&view))
+        shown = &field->text();
+    else if (const auto* textView = dynamic_cast<const pf::TextView*>(&view))
+        shown = &textView->text();
+    if (shown && shown->find(text) != std::string::npos)
+        return true;
+    for (const auto& subview : view.subviews())
+        if (subview && scriptPlayerShows(*subview, text))
+            return true;
+    return false;
+}
+
+bool scriptPlayerScreenShows(const std::string& text) {
+    const auto windows = pf::Application::shared().windows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [&text](const auto& window) { return window && scriptPlayerShows(*window, text); });
 }
 
 } // namespace
@@ -107,6 +140,9 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
                 sensors.rotationRate.y = rate;
             });
             break;
+        case ScriptAction::Kind::Wait:
+            out.push_back({a.time, {}, &a});
+            break;
         case ScriptAction::Kind::Quit:
             at(a.time, [this] { m_quit(); });
             break;
@@ -120,15 +156,16 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
 
 void ScriptPlayer::schedule(double launch) {
     pf::RunLoop& loop = pf::RunLoop::main();
-    if (!m_waitsForBackgroundWork) {
-        for (Step& step : steps())
-            loop.schedule(std::max(0.0, launch + step.time - loop.now()), std::move(step.fn));
-        return;
-    }
     m_pending = steps();
     m_next = 0;
     m_launch = launch;
     m_stood = 0;
+    m_waiting = false;
+    m_waitFailed = false;
+    if (!m_waitsForBackgroundWork) {
+        scheduleUpToAWait();
+        return;
+    }
     m_lastLook = loop.now();
     m_lookDue = m_lastLook;
     m_busyAtLastLook = !pf::BackgroundWork::isIdle();
@@ -136,6 +173,54 @@ void ScriptPlayer::schedule(double launch) {
     m_ignoresBackgroundWork = false;
     // The first look comes after the launch has run, as the first timer would.
     m_timer = loop.after(0, [this] { advance(); });
+}
+
+void ScriptPlayer::scheduleUpToAWait() {
+    pf::RunLoop& loop = pf::RunLoop::main();
+    while (m_next < m_pending.size()) {
+        Step& step = m_pending[m_next];
+        const double delay = std::max(0.0, m_launch + m_stood + step.time - loop.now());
+        if (step.wait) {
+            m_timer = loop.after(delay, [this] {
+                m_waitBegan = pf::RunLoop::main().now();
+                lookForWaitedText();
+            });
+            return;
+        }
+        ++m_next;
+        loop.schedule(delay, std::move(step.fn));
+    }
+}
+
+void ScriptPlayer::lookForWaitedText() {
+    const ScriptAction& wait = *m_pending[m_next].wait;
+    if (!waitIsOver(wait)) {
+        pf::RunLoop& loop = pf::RunLoop::main();
+        const double left = m_waitBegan + wait.within - loop.now();
+        m_timer = loop.after(std::clamp(left, 0.0, kScriptPlayerWaitLookSeconds), [this] { lookForWaitedText(); });
+        return;
+    }
+    if (m_waitFailed)
+        return;
+    // The lines after the wait come as much later as it held the script.
+    m_stood += pf::RunLoop::main().now() - m_waitBegan;
+    ++m_next;
+    scheduleUpToAWait();
+}
+
+bool ScriptPlayer::waitIsOver(const ScriptAction& wait) {
+    if (scriptPlayerScreenShows(wait.text))
+        return true;
+    if (pf::RunLoop::main().now() - m_waitBegan < wait.within - kScriptPlayerSlackSeconds)
+        return false;
+    std::ostringstream failure;
+    failure << "line " << wait.line << ": '" << wait.text << "' did not show within " << wait.within
+            << " s; the run ends here";
+    pf::Log::error(failure.str());
+    m_failures.push_back(failure.str());
+    m_waitFailed = true;
+    m_quit();
+    return true;
 }
 
 double ScriptPlayer::scriptTime() const {
@@ -155,7 +240,8 @@ void ScriptPlayer::advance() {
         m_ignoresBackgroundWork = true;
         busy = false;
     }
-    if (busy || m_busyAtLastLook)
+    // A wait holds the clock as busy work does.
+    if (busy || m_busyAtLastLook || m_waiting)
         m_stood += now - m_lastLook;
     else if (now - m_lookDue > kScriptPlayerLateSeconds)
         m_stood += now - m_lookDue - kScriptPlayerLateSeconds;
@@ -165,6 +251,19 @@ void ScriptPlayer::advance() {
     const double scriptNow = scriptTime();
     while (!m_busyAtLastLook && m_next < m_pending.size() &&
            m_pending[m_next].time <= scriptNow + kScriptPlayerSlackSeconds) {
+        if (const ScriptAction* wait = m_pending[m_next].wait) {
+            if (!m_waiting) {
+                m_waiting = true;
+                m_waitBegan = loop.now();
+            }
+            if (!waitIsOver(*wait))
+                break;
+            m_waiting = false;
+            if (m_waitFailed)
+                return;
+            ++m_next;
+            continue;
+        }
         const std::function<void()> fn = std::move(m_pending[m_next++].fn);
         fn();
         // A step that starts background work (a tap that begins the voice's processing) holds the
@@ -178,8 +277,8 @@ void ScriptPlayer::advance() {
     if (m_next >= m_pending.size())
         return;
     const double due = m_pending[m_next].time - scriptTime();
-    const double wait =
-        std::max(0.0, m_busyAtLastLook ? kScriptPlayerLookSeconds : std::min(kScriptPlayerLookSeconds, due));
+    const double wait = std::max(0.0, m_busyAtLastLook || m_waiting ? kScriptPlayerLookSeconds
+                                                                    : std::min(kScriptPlayerLookSeconds, due));
     m_lookDue = after + wait;
     m_timer = loop.after(wait, [this] { advance(); });
 }

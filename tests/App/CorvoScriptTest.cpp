@@ -71,6 +71,19 @@ TEST(CorvoScriptTiltTest, ReadsTheRotationRate) {
     EXPECT_FALSE(parseScript("1 tilt fast\n", kTablet).ok());
 }
 
+// A wait's text is the rest of the line, its own blanks kept, up to a comment.
+TEST(CorvoScriptWaitTest, ReadsTheBoundAndTheText) {
+    const ScriptResult r =
+        parseScript("24 wait 30 Your video was  uploaded.  # the peer answered\n24 tap 1 1\n", kTablet);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(r.actions.size(), 2u);
+    EXPECT_EQ(r.actions[0].kind, Kind::Wait);
+    EXPECT_DOUBLE_EQ(r.actions[0].time, 24);
+    EXPECT_DOUBLE_EQ(r.actions[0].within, 30);
+    EXPECT_EQ(r.actions[0].text, "Your video was  uploaded.");
+    EXPECT_DOUBLE_EQ(r.actions[0].endTime(), 24) << "the next line may start at the wait's time";
+}
+
 struct BadCase {
     const char* text;
     int line;
@@ -109,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         // App time never reaches a time past a day: the run would spin for ever.
         BadCase{"1 tap 1 1\n1e308 quit", 2, "the time 1e308 lies past the end of any run (86400 s, a day)"},
         BadCase{"86400.5 tap 1 1", 1, "past the end of any run"},
-        BadCase{"86399 hold 1 1 1e300", 1, "the finger would stay down past the end of any run"}),
+        BadCase{"86399 hold 1 1 1e300", 1, "the finger would stay down past the end of any run"},
+        BadCase{"1 wait", 1, "usage: TIME wait SECONDS TEXT"}, BadCase{"1 wait 5", 1, "usage: TIME wait SECONDS TEXT"},
+        BadCase{"1 wait Ready now", 1, "'Ready' is not a number of seconds"},
+        BadCase{"1 wait 0 Ready", 1, "a wait lasts more than 0 seconds and at most 86400 (a day), not 0"},
+        BadCase{"1 wait 1e6 Ready", 1, "a wait lasts more than 0 seconds"}),
     [](const auto& info) {
         const auto& p = info.param;
         return corvo::test::caseName(p.text, p.message);

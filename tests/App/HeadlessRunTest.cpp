@@ -380,6 +380,21 @@ TEST_F(HeadlessRunTest, AFatalErrorOfTheAppEndsTheRunAtOnceWithAFailure) {
     EXPECT_EQ(pf::Application::shared().fatalError(), std::optional<std::string>("the app cannot go on"));
 }
 
+// A wait that runs out fails the run and ends it there, at its bound, though the script had an end
+// of its own later; nothing after the wait is played.
+TEST_F(HeadlessRunTest, AWaitThatRunsOutFailsTheRunAndEndsItThere) {
+    CorvoOptions options;
+    options.headless = true;
+    HeadlessRun run(options, script("1 wait 2 Uploaded\n2 tap 150 150\n30 quit\n"), app);
+    ASSERT_TRUE(run.prepare(nullptr));
+    corvo::test::LogCapture log;
+    EXPECT_EQ(run.run(), 1);
+    EXPECT_NEAR(app->terminatedAt - app->launchedAt, 3.0, 1e-3);
+    EXPECT_TRUE(app->swatch->entries.empty());
+    ASSERT_EQ(run.failures().size(), 1u);
+    EXPECT_EQ(log.count(pf::LogLevel::Error), 1);
+}
+
 TEST_F(HeadlessRunTest, AScreenshotThatCannotBeWrittenFailsTheRunButNotTheRest) {
     std::ofstream(dir + "/file") << "x";
     CorvoOptions options;

@@ -14,9 +14,11 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/Application.h"
+#include "Platform/UI/Label.h"
 #include "Platform/UI/Touch.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -169,6 +171,63 @@ TEST_F(ScriptPlayerTest, WindowScriptStandsStillWhileTheMainThreadIsBehind) {
     }
     EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerOrange));
     EXPECT_GT(clock().now() - launch, 1.8) << "a second of the script after the long task";
+}
+
+// A wait holds the script until its text shows (a hidden label does not show it), and the lines after
+// it come as much later as it held the script: a tap meant for the screen a server's late answer
+// brings lands on that screen. A text that does not show in time fails and ends the run at once. On
+// app time (a headless run with an end) and on a window's clock alike.
+TEST_F(ScriptPlayerTest, AWaitHoldsTheScriptUntilItsTextShowsOrEndsTheRunFailing) {
+    corvo::test::LogCapture log;
+    for (const bool windowClock : {false, true}) {
+        SCOPED_TRACE(windowClock ? "on a window's clock" : "on app time");
+        pf::Application::resetForTests();
+        m_app = std::make_shared<SwatchApp>();
+        for (const bool answered : {true, false}) {
+            SCOPED_TRACE(answered ? "answered late" : "never answered");
+            pf::HeadlessBackend screen;
+            const ScriptResult script = parseScript("1 wait 10 was uploaded\n2 tap 200 200\n3 quit\n", {768, 1024});
+            ASSERT_TRUE(script.ok()) << script.error;
+            bool quit = false;
+            ScriptPlayer player(script.actions, screen, [&quit] { quit = true; });
+            player.setWaitsForBackgroundWork(windowClock);
+            pf::Application::shared().setDelegate(m_app);
+            const double launch = pf::RunLoop::main().now();
+            player.schedule(launch);
+            pf::Application::shared().finishLaunching();
+            auto label = pf::View::make<pf::Label>(pf::Rect(0, 0, 300, 40));
+            label->setText("Your video was uploaded.");
+            label->setHidden(true);
+            m_app->window->addSubview(label);
+            const auto swatchColor = [this] { return m_app->window->subviews().at(0)->backgroundColor(); };
+            // The server answers at 4 s of app time, three seconds after the script begins to wait.
+            const auto answer = pf::RunLoop::main().after(4.01, [&] { label->setHidden(!answered); });
+            const auto runUntil = [&](double t) { runFor(launch + t - pf::RunLoop::main().now()); };
+
+            runUntil(4.9);
+            EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerBlue)) << "the tap came before the answer";
+            if (answered) {
+                runUntil(5.3);
+                EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerOrange)) << "a second after the answer";
+                runUntil(5.9);
+                EXPECT_FALSE(quit);
+                runUntil(6.3);
+                EXPECT_TRUE(quit);
+                EXPECT_TRUE(player.failures().empty());
+            } else {
+                runUntil(10.9);
+                EXPECT_FALSE(quit) << "the wait lasts its 10 s";
+                runUntil(11.2);
+                EXPECT_TRUE(quit) << "a wait that runs out ends the run";
+                ASSERT_EQ(player.failures().size(), 1u);
+                EXPECT_EQ(player.failures()[0], "line 1: 'was uploaded' did not show within 10 s; the run ends here");
+                runUntil(15);
+                EXPECT_TRUE(scriptPlayerSameColor(swatchColor(), kScriptPlayerBlue)) << "nothing after the wait";
+            }
+            pf::Application::resetForTests();
+            m_app = std::make_shared<SwatchApp>();
+        }
+    }
 }
 
 } // namespace
