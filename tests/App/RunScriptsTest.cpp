@@ -662,6 +662,42 @@ TEST_F(RunScriptsTest, AFuzzRunEndsEveryTargetOnAnInterruptAndLeavesNoTemporaryF
     }
 }
 
+// scripts/test gives the tests a folder of its run for their temporary files and removes it at its end,
+// so a test CTest killed at its time-out (here a stand-in that leaves its folder) leaves nothing in
+// TMPDIR, also when the run is interrupted while the tests run.
+TEST_F(RunScriptsTest, TheTestRunLeavesTmpdirAsItFoundItWhateverTheTestsLeft) {
+    const std::string repo = home() + "/repo", tmp = home() + "/tmp", seen = home() + "/seen.txt";
+    for (const std::string& folder : {repo + "/scripts", tmp, home() + "/build"})
+        runScriptsFs::create_directories(folder);
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/test"), repo + "/scripts/test");
+    std::ofstream(repo + "/scripts/install-deps") << "#!/bin/sh\nexit 0\n";
+    runScriptsFs::permissions(repo + "/scripts/install-deps", runScriptsFs::perms::owner_all);
+    const std::string bin = standIns({{"cmake", "exit 0\n"},
+                                      {"xvfb-run", "shift 3\nexec \"$@\"\n"},
+                                      {"ctest", "mktemp -d \"${TMPDIR:-/tmp}/corvo-tests-XXXXXX\" >/dev/null\n"
+                                                "echo \"$TMPDIR\" >\"$TESTS_SEEN\"\n"
+                                                "[ -n \"$TESTS_SIGNAL\" ] || exit 8\n"
+                                                "sleep 30 &\n"
+                                                "kill -\"$TESTS_SIGNAL\" $PPID\n"
+                                                "wait\n"}});
+    struct Case {
+        const char* signal;
+        int status;
+    };
+    for (const Case& c : {Case{"", 8}, Case{"INT", 130}, Case{"TERM", 143}, Case{"HUP", 129}}) {
+        SCOPED_TRACE(c.signal);
+        runScriptsFs::remove(seen);
+        const RunScriptsResult run =
+            runInItsOwnGroup({"/usr/bin/env", "-u", "DISPLAY", "PATH=" + bin + ":" + std::getenv("PATH"),
+                              "TMPDIR=" + tmp, "CORVO_BUILD_DIR=" + home() + "/build", "CORVO_JOBS=1",
+                              "TESTS_SEEN=" + seen, std::string("TESTS_SIGNAL=") + c.signal, repo + "/scripts/test"});
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_EQ(pf::readFileText(seen).value_or("").rfind(tmp + "/corvo-test-run.", 0), 0u)
+            << "the tests' TMPDIR: " << pf::readFileText(seen).value_or("(none)");
+        EXPECT_TRUE(entriesOf(tmp).empty()) << entriesOf(tmp).front();
+    }
+}
+
 // An input that met its time-out while the targets shared the machine is replayed alone, with the same
 // time-out, before it counts as a fault: one that passes alone is said to, and kept; one that times out
 // alone too is a fault. The target is a stand-in that times out beside the others and answers its replay
