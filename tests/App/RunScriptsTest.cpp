@@ -677,6 +677,8 @@ TEST_F(RunScriptsTest, TheTestRunLeavesTmpdirAsItFoundItWhateverTheTestsLeft) {
                                       {"ctest", "mktemp -d \"${TMPDIR:-/tmp}/corvo-tests-XXXXXX\" >/dev/null\n"
                                                 "echo \"$TMPDIR\" >\"$TESTS_SEEN\"\n"
                                                 "[ -n \"$TESTS_SIGNAL\" ] || exit 8\n"
+                                                // A script that hands over to ctest is no parent to signal.
+                                                "grep -q scripts/test /proc/$PPID/cmdline || exit 9\n"
                                                 "sleep 30 &\n"
                                                 "kill -\"$TESTS_SIGNAL\" $PPID\n"
                                                 "wait\n"}});
