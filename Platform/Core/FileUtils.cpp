@@ -435,15 +435,6 @@ bool createDirectories(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-bool createPrivateDirectory(const std::string& path) {
-    if (!createDirectories(path))
-        return false;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
-        return ::chmod(path.c_str(), st.st_mode & 0700) == 0;
-    return true;
-}
-
 bool swapInFolder(const std::string& staging, const std::string& folder, const std::string& retired) {
     removeAll(retired);
     std::error_code ec;

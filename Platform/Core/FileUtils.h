@@ -92,9 +92,6 @@ bool isDirectory(const std::string& path);
 // Makes the folder and any missing parents, each new one for the user alone (0700) whatever the
 // process's umask; folders already there keep their bits.
 bool createDirectories(const std::string& path);
-// The same, and the folder itself is made the user's alone even when an earlier run left it open to
-// others (for folders that hold the user's own messages and data).
-bool createPrivateDirectory(const std::string& path);
 bool removeAll(const std::string& path);
 // Moves a file or a folder: a rename, or across file systems a copy (links copied as links) and then
 // the source's removal; a failed copy leaves nothing of itself at destination.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
@@ -58,6 +59,11 @@ const char* const kFolders[] = {"Documents", "Library/Caches", "Library/Preferen
 const char* const kFoldersAndParents[] = {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"};
 // The folders the app makes in its root when it first needs them (mail, posts, saved pictures).
 const char* const kFoldersMadeLater[] = {"Drafts", "Outbox", "Pictures", "Posts"};
+// Folders of the app's own inside those, which it makes and writes in through their names as it does
+// the app folders (a link there would be followed). Sounds and Animations in Documents are not among
+// them: the first start replaces a link there as an entry, never following it.
+const char* const kFoldersWrittenBelow[] = {"Library/Keychains", "Pictures/Corvo", "Posts/facebook", "Posts/sinaweibo",
+                                            "Posts/twitter"};
 // What the app keeps below its root reaches about a hundred characters deep (a keychain item, an
 // unpacked frame); a root longer than this would have those paths cut off part way through.
 constexpr std::size_t kMaxHomePathBytes = PATH_MAX - 1024;
@@ -130,8 +136,15 @@ void makeFolders(const std::string& home) {
         if (isOpen(fs::symlink_status(path, ec)))
             open += (open.empty() ? "" : ", ") + std::string(folder);
     }
-    if (own)
+    if (own) {
         close(home, "the folder itself");
+        // Those made later were made closed too, but an earlier version may have left them open.
+        for (const char* folder : kFoldersMadeLater) {
+            const std::string path = joinPath(home, folder);
+            if (fs::is_directory(fs::symlink_status(path, ec)))
+                close(path, folder);
+        }
+    }
     // The home is named by its path, through a link of the user's: what others meet is the folder it leads to.
     const bool homeOpen = isOpen(fs::status(home, ec));
     if (open.empty() && !homeOpen)
@@ -417,6 +430,130 @@ bool sandboxOthersMayWrite(const std::string& path, const struct stat& st) {
     return sandboxAclLetsOthersWrite(path);
 }
 
+// Why a named home could be changed under the app by someone else, as scripts/own-folder decides for a run
+// folder; empty when it cannot. The path is followed as the system follows it, one name at a time, and each
+// link on the way must be the user's or root's (whoever owns a link says where it leads). The folder reached
+// (the home, or the nearest folder above it that is there when it is still to be made) and every folder above
+// it up to / must be the user's or root's and closed to others: the home itself the user's and closed, a
+// folder above it closed unless sticky (in which no one else may move what is the user's or root's, as every
+// entry below it is checked to be). A root's folder is no end to the climb: what lies above it may be another
+// user's to exchange.
+std::string sandboxPlaceProblem(const std::string& root, const std::string& name) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> rest; // the names still to follow, the next one last
+    for (const auto& part : fs::path(root))
+        rest.insert(rest.begin(), part.string());
+    std::string at;    // the folder reached, as the system finds it
+    bool whole = true; // whether the home itself is there
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        if (part.empty() || part == "/" || part == ".")
+            continue;
+        if (part == "..") {
+            at = at.substr(0, at.rfind('/'));
+            continue;
+        }
+        const std::string next = at + "/" + part;
+        struct stat entry {};
+        if (::lstat(next.c_str(), &entry) != 0) {
+            whole = false; // the rest is made new
+            break;
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            at = next;
+            continue;
+        }
+        if (entry.st_uid != ::geteuid() && entry.st_uid != 0)
+            return name + " goes through " + next + ", a link of another user's; name a folder of your own";
+        if (++links > 40)
+            return name + " goes through too many links; name a folder of your own";
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(next, ec);
+        if (ec)
+            return name + " cannot be read: " + ec.message();
+        if (target.is_absolute())
+            at.clear();
+        std::vector<std::string> parts;
+        for (const auto& p : target)
+            parts.push_back(p.string());
+        for (const auto& p : parts)
+            rest.push_back(p);
+        std::reverse(rest.end() - static_cast<std::ptrdiff_t>(parts.size()), rest.end());
+    }
+    for (std::string dir = at.empty() ? "/" : at, below;; below = dir, dir = fs::path(dir).parent_path().string()) {
+        struct stat st {};
+        if (::lstat(dir.c_str(), &st) != 0)
+            return name + " cannot be read: " + std::strerror(errno);
+        const bool self = whole && below.empty();
+        if (st.st_uid != ::geteuid() && (self || st.st_uid != 0))
+            return self ? name + " is another user's folder; name a folder of your own"
+                        : name + " lies in " + dir + ", another user's folder; name a folder of your own";
+        if (sandboxOthersMayWrite(dir, st)) {
+            if (self)
+                return name + " may be written by others too; name a folder only you may write in";
+            if (!(st.st_mode & S_ISVTX))
+                return name + " lies in " + dir + ", which others may write in; name a folder only you may write in";
+        }
+        if (dir == "/")
+            return {};
+    }
+}
+
+// Why one of the app's folders in root could be changed under it by someone else: a link in place of one
+// (a file of the user's where one is made later is met where the folder is needed), or another user's entry
+// there or, for the folders the app writes in below them, a folder or link of another user's directly in one
+// (they are many, some named by servers); empty when none is.
+std::string sandboxAppFoldersProblem(const std::string& root, const std::string& name) {
+    namespace fs = std::filesystem;
+    const auto linked = [&name](const std::string& folder) {
+        return name + ": " + folder +
+               " in it is a link, and the app keeps its files in folders of its own there; move the link elsewhere";
+    };
+    const auto theirs = [&name](const std::string& folder) {
+        return name + ": " + folder + " in it is another user's; move it elsewhere";
+    };
+    std::vector<const char*> folders(std::begin(kFoldersAndParents), std::end(kFoldersAndParents));
+    folders.insert(folders.end(), std::begin(kFoldersMadeLater), std::end(kFoldersMadeLater));
+    std::vector<std::string> folderNames;
+    for (const char* folder : folders) {
+        struct stat entry {};
+        if (::lstat(joinPath(root, folder).c_str(), &entry) != 0)
+            continue;
+        if (S_ISLNK(entry.st_mode))
+            return linked(folder);
+        if (entry.st_uid != ::geteuid())
+            return theirs(folder);
+        const bool madeAtStart = std::find(std::begin(kFoldersMadeLater), std::end(kFoldersMadeLater),
+                                           std::string_view(folder)) == std::end(kFoldersMadeLater);
+        if (!S_ISDIR(entry.st_mode) && madeAtStart)
+            return name + ": cannot make " + folder + ": " + std::strerror(ENOTDIR);
+        if (S_ISDIR(entry.st_mode))
+            folderNames.push_back(folder);
+    }
+    for (const char* folder : kFoldersWrittenBelow) {
+        struct stat entry {};
+        if (::lstat(joinPath(root, folder).c_str(), &entry) == 0 && S_ISLNK(entry.st_mode))
+            return linked(folder);
+    }
+    for (const std::string& folder : folderNames) {
+        std::error_code ec;
+        std::size_t seen = 0;
+        for (fs::directory_iterator it(joinPath(root, folder), ec), end;
+             !ec && it != end && seen < kSandboxEntriesClearedAtStart; it.increment(ec), ++seen) {
+            std::error_code typeError;
+            const fs::file_type type = it->symlink_status(typeError).type();
+            if (type != fs::file_type::directory && type != fs::file_type::symlink)
+                continue;
+            struct stat entry {};
+            if (::lstat(it->path().c_str(), &entry) == 0 && entry.st_uid != ::geteuid())
+                return theirs(folder + "/" + it->path().filename().string());
+        }
+    }
+    return {};
+}
+
 // Why root cannot hold the app's files, as far as can be seen without writing. A check asks this alone;
 // a run asks it before it makes anything, so the two refuse the same homes.
 std::string sandboxHomeProblemSeen(const std::string& root, const std::string& name) {
@@ -448,24 +585,11 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
             return name + " cannot be read: " + std::strerror(errno);
         if (st.st_uid != ::geteuid())
             return name + " is another user's folder; name a folder of your own";
-        if (!sandboxBitsAreTheApps(root) && sandboxOthersMayWrite(root, st))
-            return name + " may be written by others too; name a folder only you may write in";
-        // The app's folders in it are its own: never reached through a link, never another user's.
-        std::vector<const char*> folders(std::begin(kFoldersAndParents), std::end(kFoldersAndParents));
-        folders.insert(folders.end(), std::begin(kFoldersMadeLater), std::end(kFoldersMadeLater));
-        for (const char* folder : folders) {
-            struct stat entry {};
-            if (::lstat(joinPath(root, folder).c_str(), &entry) != 0)
-                continue;
-            if (S_ISLNK(entry.st_mode))
-                return name + ": " + folder +
-                       " in it is a link, and the app keeps its files in folders of its own there; move the link "
-                       "elsewhere";
-            if (entry.st_uid != ::geteuid())
-                return name + ": " + folder + " in it is another user's; move it elsewhere";
-            if (!S_ISDIR(entry.st_mode))
-                return name + ": cannot make " + folder + ": " + std::strerror(ENOTDIR);
-        }
+        if (!sandboxBitsAreTheApps(root))
+            if (std::string problem = sandboxPlaceProblem(root, name); !problem.empty())
+                return problem;
+        if (std::string problem = sandboxAppFoldersProblem(root, name); !problem.empty())
+            return problem;
         const fs::path lock = fs::path(root) / "corvo.lock";
         const fs::file_status lockStatus = fs::symlink_status(lock, ec);
         if (fs::exists(lockStatus) && !fs::is_regular_file(lockStatus))
@@ -494,6 +618,9 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
     }
     if (!fs::is_directory(nearest, ec))
         return name + ": cannot make " + kFolders[0] + ": " + std::strerror(ENOTDIR);
+    if (!sandboxBitsAreTheApps(root))
+        if (std::string problem = sandboxPlaceProblem(root, name); !problem.empty())
+            return problem;
     if (!sandboxMayWrite(nearest.string()))
         return name + " is not writable: " + std::strerror(errno);
     return {};

@@ -160,7 +160,7 @@ std::string MailComposeViewController::mimeMessage() const {
 }
 
 bool MailComposeViewController::writeInto(const std::string& folder, std::optional<Error>& error) {
-    if (!createPrivateDirectory(folder)) {
+    if (!createDirectories(folder)) {
         error = Error{kErrorDomain, errno, "cannot create " + folder + ": " + std::strerror(errno)};
         return false;
     }

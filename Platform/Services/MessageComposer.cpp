@@ -34,7 +34,7 @@ void MessageComposeViewController::send() {
     const std::string message = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
                                 "Content-Transfer-Encoding: 8bit\r\n\r\n" +
                                 m_body;
-    if (createPrivateDirectory(folder) && writeFileAtomically(path, message)) {
+    if (createDirectories(folder) && writeFileAtomically(path, message)) {
         m_writtenPath = path;
         finish(MessageComposeResult::Sent);
     } else {

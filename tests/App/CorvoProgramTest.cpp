@@ -224,6 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{"HomeOthersMayWrite",
                    {"CORVO_HOME=@/open"},
                    "CORVO_HOME (@/open) may be written by others too; name a folder only you may write in"},
+        // Another user could move the home away mid-run and put one of theirs in its place.
+        BadSetting{"HomeInAFolderOthersMayWrite",
+                   {"CORVO_HOME=@/open/home"},
+                   "CORVO_HOME (@/open/home) lies in @/open, which others may write in; name a folder only you may "
+                   "write in"},
         BadSetting{"HomesLibraryIsALink",
                    {"CORVO_HOME=@/linked-library"},
                    "CORVO_HOME (@/linked-library): Library in it is a link, and the app keeps its files in folders of "
@@ -957,6 +962,39 @@ TEST_F(CorvoProgramTest, ASignOnReturnReopensSharingAndTheFlowThatLeftPublishes)
         << "the flow that left goes on publishing with the returned token";
     for (const char* shot : {"4-reopened.png", "5-sharing.png", "6-scene.png", "7-poked.png"})
         EXPECT_TRUE(corvoProgramFs::exists(out + "/" + shot)) << shot;
+}
+
+// A file of the user's where the outbox would be made is met when the mail is written: the run starts, the
+// video is saved, the mail fails with an alert, and the run goes on to the end of its script.
+TEST_F(CorvoProgramTest, AMailThatCannotBeWrittenIsSaidAndTheRunGoesOnToItsEnd) {
+    requireBundle();
+    const std::string app = home() + "/app", out = home() + "/shots";
+    corvoProgramFs::create_directories(app);
+    corvoProgramFs::create_directories(out);
+    ASSERT_TRUE(pf::writeFileAtomically(app + "/Outbox", std::string("not a folder\n")));
+    std::string script = pf::readFileText(corvo::test::sourcePath("scripts/share.txt")).value_or("");
+    ASSERT_FALSE(script.empty());
+    for (std::size_t at = 0; (at = script.find("screenshot ", at)) != std::string::npos; at += 11)
+        script.insert(at + 11, out + "/");
+    ASSERT_TRUE(pf::writeFileAtomically(home() + "/share.txt", script));
+    const ProgramRun run = runProgram({"--headless", "--script", home() + "/share.txt"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(pf::readFileText(app + "/Outbox"), "not a folder\n");
+    EXPECT_EQ(corvoProgramFs::exists(app + "/Pictures/Corvo")
+                  ? std::distance(corvoProgramFs::directory_iterator(app + "/Pictures/Corvo"),
+                                  corvoProgramFs::directory_iterator())
+                  : 0,
+              1)
+        << "the video saved before the mail";
+    // Two seconds after the Send, the alert's card (light grey, in the middle of the screen) is up.
+    const auto shared = pf::Image::fromFile(out + "/shared.png");
+    ASSERT_TRUE(shared) << run.output;
+    const auto grey = [&shared](int x, int y) {
+        const std::uint8_t* p = shared->pixels() + (std::size_t(y) * std::size_t(shared->pixelWidth()) + x) * 4;
+        return p[0] == 245 && p[1] == 245 && p[2] == 245;
+    };
+    EXPECT_TRUE(grey(180, 390) && grey(588, 636)) << "no alert on the mail's failure";
+    EXPECT_TRUE(corvoProgramFs::exists(out + "/scene.png")) << "the script's last screenshot";
 }
 
 // After a run against a backend whose grid time has milliseconds, every property list the app keeps is

@@ -62,15 +62,13 @@ TEST_F(FileUtilsTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     EXPECT_TRUE(pf::createDirectories(nested));
     const std::string file = pf::joinPath(home(), "loose/c/file.txt");
     EXPECT_TRUE(pf::writeFileAtomically(file, std::string("x")));
-    // A folder an earlier run left open is tightened where it holds the user's own messages.
-    const std::string outbox = pf::joinPath(home(), "Outbox");
-    ::mkdir(outbox.c_str(), 0755);
-    EXPECT_TRUE(pf::createDirectories(outbox));
-    EXPECT_EQ(mode(outbox), 0755u) << "an existing folder keeps its bits";
-    EXPECT_TRUE(pf::createPrivateDirectory(outbox));
+    const std::string kept = pf::joinPath(home(), "kept");
+    ::mkdir(kept.c_str(), 0755);
+    EXPECT_TRUE(pf::createDirectories(kept));
+    EXPECT_EQ(mode(kept), 0755u) << "an existing folder keeps its bits";
     ::umask(old);
-    for (const auto& folder : {pf::joinPath(home(), "loose"), pf::joinPath(home(), "loose/a"), nested,
-                               pf::joinPath(home(), "loose/c"), outbox})
+    for (const auto& folder :
+         {pf::joinPath(home(), "loose"), pf::joinPath(home(), "loose/a"), nested, pf::joinPath(home(), "loose/c")})
         EXPECT_EQ(mode(folder), 0700u) << folder;
     EXPECT_EQ(mode(file), 0600u);
     EXPECT_FALSE(pf::createDirectories(file + "/under-a-file"));

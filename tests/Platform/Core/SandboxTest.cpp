@@ -235,6 +235,10 @@ TEST_F(SandboxTest, ANamedHomeOthersCouldChangeIsRefused) {
         {"library-linked", withLinked("Library", false), ": Library" + linked},
         {"preferences-linked", withLinked("Library/Preferences", false), ": Library/Preferences" + linked},
         {"outbox-linked", withLinked("Outbox", false), ": Outbox" + linked},
+        // The photo library writes through the name of its folder in Pictures; the first start replaces a
+        // link in place of Sounds as an entry, never following it.
+        {"saved-pictures-linked", withLinked("Pictures/Corvo", false), ": Pictures/Corvo" + linked},
+        {"sounds-linked", withLinked("Documents/Sounds", false), ""},
     };
     if (corvo::test::setFolderAcl(outside, 65534, 5, false)) {
         cases.push_back({"acl-lets-another-write",
@@ -260,6 +264,15 @@ TEST_F(SandboxTest, ANamedHomeOthersCouldChangeIsRefused) {
                          ": Documents in it is another user's; move "
                          "it elsewhere"});
         cases.push_back({"library-their-link", withLinked("Library", true), ": Library" + linked});
+        // The folders the app writes in below its own: the converted sounds, the saved videos, a cache.
+        cases.push_back({"sounds-theirs", theirs("/Documents/Sounds", 0777),
+                         ": Documents/Sounds in it is another user's; move it elsewhere"});
+        cases.push_back({"saved-pictures-theirs", theirs("/Pictures/Corvo", 0755),
+                         ": Pictures/Corvo in it is another user's; move it elsewhere"});
+        cases.push_back({"cache-theirs", theirs("/Library/Caches/y4gc", 0755),
+                         ": Library/Caches/y4gc in it is another user's; move it elsewhere"});
+        cases.push_back({"sounds-their-link", withLinked("Documents/Sounds", true),
+                         ": Documents/Sounds in it is another user's; move it elsewhere"});
         cases.push_back({"shared-group-may-write",
                          [](const std::string& f) {
                              ASSERT_EQ(::chown(f.c_str(), 0, 65534), 0);
@@ -289,6 +302,119 @@ TEST_F(SandboxTest, ANamedHomeOthersCouldChangeIsRefused) {
     EXPECT_FALSE(log.contains("CORVO_HOME (" + home() + "/closed) is open to others"));
 }
 
+// A named home is checked up to / as a run folder is (scripts/own-folder): a folder above it that another
+// user owns, or that others may write in and is not sticky, or a link of another user's on the way, lets
+// them move the home away and put one of theirs in its place mid-run. The check and the run refuse it alike,
+// in own-folder's words, and make nothing; a sticky folder above (as /tmp is) and a link of the user's are
+// taken.
+TEST_F(SandboxTest, ANamedHomeIsCheckedUpToTheRoot) {
+    struct Case {
+        const char* home; // below the test's folder
+        bool there;       // made before it is asked about
+        std::function<void()> make;
+        std::string says; // what follows "CORVO_HOME (home)"; empty when taken
+    };
+    const std::string f = home();
+    const auto folder = [&f](const char* name, unsigned mode, uid_t owner) {
+        return [&f, name, mode, owner] {
+            const std::string path = f + "/" + name;
+            sandboxTestFs::create_directories(path);
+            ASSERT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        };
+    };
+    const auto link = [&f](const char* name, const char* to, uid_t owner) {
+        return [&f, name, to, owner] {
+            sandboxTestFs::create_directories(f + "/" + to);
+            sandboxTestFs::create_directory_symlink(f + "/" + to, f + "/" + name);
+            ASSERT_EQ(::lchown((f + "/" + name).c_str(), owner, static_cast<gid_t>(-1)), 0);
+        };
+    };
+    const uid_t me = ::geteuid();
+    const std::string othersWrite = ", which others may write in; name a folder only you may write in";
+    std::vector<Case> cases = {
+        {"open/home", true, folder("open", 0777, me), " lies in " + f + "/open" + othersWrite},
+        {"open-new/made/home", false, folder("open-new", 0777, me), " lies in " + f + "/open-new" + othersWrite},
+        {"sticky/home", true, folder("sticky", 01777, me), ""},
+        {"sticky-new/home", false, folder("sticky-new", 01777, me), ""},
+        {"own-link/home", true, link("own-link", "led", me), ""},
+        // The folders above are the ones the system finds, through the links on the way.
+        {"to-open/home", true,
+         [&] {
+             link("to-open", "opened", me)();
+             ASSERT_EQ(::chmod((f + "/opened").c_str(), 0777), 0);
+         },
+         " lies in " + f + "/opened" + othersWrite},
+    };
+    sandboxTestFs::create_directories(f + "/acl-probe");
+    if (corvo::test::setFolderAcl(f + "/acl-probe", 65534, 5, false)) {
+        cases.push_back({"acl-open/home", true,
+                         [&] {
+                             folder("acl-open", 0755, me)();
+                             ASSERT_TRUE(corvo::test::setFolderAcl(f + "/acl-open", 65534, 7, false));
+                         },
+                         " lies in " + f + "/acl-open" + othersWrite});
+    }
+    // Only root can give a folder or a link away.
+    if (me == 0) {
+        const std::string theirs = ", another user's folder; name a folder of your own";
+        cases.push_back({"theirs/home", true, folder("theirs", 0755, 65534), " lies in " + f + "/theirs" + theirs});
+        cases.push_back(
+            {"theirs-new/home", false, folder("theirs-new", 0755, 65534), " lies in " + f + "/theirs-new" + theirs});
+        // Sticky or not, its owner may move what is in it.
+        cases.push_back({"sticky-theirs/home", true, folder("sticky-theirs", 01777, 65534),
+                         " lies in " + f + "/sticky-theirs" + theirs});
+        // A folder of root's is no end to the climb.
+        cases.push_back({"open-above/roots/home", true, folder("open-above", 0777, 0),
+                         " lies in " + f + "/open-above" + othersWrite});
+        cases.push_back({"their-link/home", true, link("their-link", "led-theirs", 65534),
+                         " goes through " + f + "/their-link, a link of another user's; name a folder of your own"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.home);
+        const std::string path = f + "/" + c.home;
+        c.make();
+        if (c.there)
+            sandboxTestFs::create_directories(path);
+        SandboxTestVariable named("CORVO_HOME", path);
+        const std::set<std::string> before = entries();
+        const std::string checked = pf::Sandbox::homeProblemAt(path, false);
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(path, true), checked);
+        EXPECT_EQ(checked, c.says.empty() ? "" : "CORVO_HOME (" + path + ")" + c.says);
+        if (!c.says.empty()) {
+            EXPECT_EQ(entries(), before) << "nothing is made for a refused home";
+        }
+    }
+    // A home of the user's in the system's shared /tmp, and the default folder, are taken.
+    std::string shared = "/tmp/corvo-home-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(shared.data()));
+    {
+        SandboxTestVariable named("CORVO_HOME", shared);
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(shared, false), "");
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(shared, true), "");
+    }
+    pf::removeAll(shared);
+}
+
+// A file of the user's where a folder is made when it is first needed (the mail's outbox, the saved
+// pictures) is met there, as the failure of that one write; the home is taken by the check and the run.
+// Where a folder is made at each start, it is refused by both.
+TEST_F(SandboxTest, AFileWhereAFolderIsMadeLaterIsMetWhereTheFolderIsNeeded) {
+    for (const char* folder : {"Drafts", "Outbox", "Pictures", "Posts", "Documents"}) {
+        SCOPED_TRACE(folder);
+        const std::string path = home() + "/with-" + folder;
+        sandboxTestFs::create_directories(path);
+        ASSERT_TRUE(pf::writeFileAtomically(path + "/" + folder, std::string("mine")));
+        SandboxTestVariable named("CORVO_HOME", path);
+        const std::string says = std::string(folder) == "Documents"
+                                     ? "CORVO_HOME (" + path + "): cannot make Documents: Not a directory"
+                                     : "";
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(path, false), says);
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(path, true), says);
+        EXPECT_EQ(pf::readFileText(path + "/" + folder), "mine");
+    }
+}
+
 // The app's default folder is its own: what an earlier version left open is closed at the next start. A
 // change of bits that fails is said, and the folder left open is named.
 TEST_F(SandboxTest, TheDefaultFolderIsClosedAtEachStart) {
@@ -306,8 +432,10 @@ TEST_F(SandboxTest, TheDefaultFolderIsClosedAtEachStart) {
     sandboxTestFs::permissions(made, static_cast<sandboxTestFs::perms>(0755));
     sandboxTestFs::permissions(made + "/Documents", static_cast<sandboxTestFs::perms>(0755));
     sandboxTestFs::permissions(made + "/tmp", static_cast<sandboxTestFs::perms>(01777));
+    ASSERT_EQ(::mkdir((made + "/Outbox").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((made + "/Outbox").c_str(), 0755), 0);
     EXPECT_EQ(pf::Sandbox::homeProblemAt(made, true), "");
-    for (const char* folder : {".", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"})
+    for (const char* folder : {".", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp", "Outbox"})
         EXPECT_EQ(bits(folder), 0700u) << folder;
     EXPECT_EQ(log.count(pf::LogLevel::Warning), 0);
 

@@ -1,6 +1,7 @@
 // The mail composer: the MIME message it writes, where each answer puts it, and header safety.
 #include "Platform/Services/MailComposer.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,31 @@ TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsWithTheReason) {
     ASSERT_EQ(listener->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Failed});
     ASSERT_TRUE(listener->error);
     EXPECT_NE(listener->error->message.find("Outbox"), std::string::npos);
+}
+
+// A folder that was there keeps its bits when a mail is written or saved into it: it may be the user's own,
+// open to others by their choice.
+TEST_F(MailComposerTest, TheOutboxAndDraftsKeepTheirBits) {
+    const auto bits = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    for (const char* folder : {"Outbox", "Drafts"}) {
+        const std::string path = pf::joinPath(home(), folder);
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    }
+    composer->send();
+    auto saved = pf::ViewController::make<pf::MailComposeViewController>();
+    saved->setMailComposeDelegate(listener);
+    saved->saveDraft();
+    runFor(0.1);
+    ASSERT_EQ(listener->results,
+              (std::vector<pf::MailComposeResult>{pf::MailComposeResult::Sent, pf::MailComposeResult::Saved}));
+    EXPECT_EQ(bits(pf::joinPath(home(), "Outbox")), 0755u);
+    EXPECT_EQ(bits(pf::joinPath(home(), "Drafts")), 0755u);
+    EXPECT_EQ(bits(composer->writtenPath()), 0600u);
 }
 
 // The pid of a process that has ended.
