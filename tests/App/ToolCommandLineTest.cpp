@@ -232,11 +232,11 @@ INSTANTIATE_TEST_SUITE_P(
 // playback failure and the ad's Error URL are printed and the run ends with status 1.
 class VastPlayRunTest : public corvo::test::TestEnv {
 protected:
-    // An ad of 3 s whose video (10 frames a second, each showing its number) the server gives; its
-    // file, or none when the clip could not be made.
-    std::string numberedClipAd(corvo::test::LocalHttpServer& server) {
+    // An ad of whole seconds (3 unless told) whose video (10 frames a second unless told, each showing
+    // its number) the server gives; its file, or none when the clip could not be made.
+    std::string numberedClipAd(corvo::test::LocalHttpServer& server, int seconds = 3, int framesPerSecond = 10) {
         const std::string clip = home() + "/clip.mp4";
-        if (!corvo::test::writeTestClip(clip, 30))
+        if (!corvo::test::writeTestClip(clip, seconds * framesPerSecond, 22050, framesPerSecond))
             return {};
         server.server().Get(
             "/clip.mp4", [body = pf::readFileText(clip).value_or("")](const httplib::Request&, httplib::Response& res) {
@@ -245,8 +245,10 @@ protected:
         server.start();
         const std::string ad = home() + "/ad.xml";
         const bool written = pf::writeFileAtomically(
-            ad, "<VAST version=\"2.0\"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:03</Duration>"
-                "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
+            ad, "<VAST version=\"2.0\"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:0" +
+                    std::to_string(seconds) +
+                    "</Duration>"
+                    "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
                     server.url("/clip.mp4") +
                     "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>");
         return written ? ad : std::string();
@@ -536,6 +538,29 @@ TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
         ASSERT_TRUE(picture) << at << "\n" << printed;
         EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
         EXPECT_NE(printed.find(said), std::string::npos) << at << "\n" << printed;
+    }
+}
+
+// At 25 frames a second the frames' times fall between the player's own ticks: a picture at a frame's
+// start, or just past it, is that frame, not the one before.
+TEST_F(VastPlayRunTest, APictureAtAFramesStartShowsThatFrame) {
+    corvo::test::LocalHttpServer server;
+    const std::string ad = numberedClipAd(server, 4, 25);
+    ASSERT_FALSE(ad.empty());
+    const std::pair<const char*, int> rows[] = {{"0.04", 1},   {"0.08", 2},   {"1.72", 43}, {"1.73", 43},
+                                                {"1.759", 43}, {"1.761", 44}, {"3.04", 76}, {"1.3", 32}};
+    for (const auto& [at, frame] : rows) {
+        const std::string shot = home() + "/shot.png", out = home() + "/out.txt";
+        std::filesystem::remove(shot);
+        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                    "' --picture-at " + at + " '" + shot + "' '" + ad + "' >'" + out +
+                                    "' 2>/dev/null </dev/null";
+        const int status = std::system(command.c_str());
+        const std::string printed = pf::readFileText(out).value_or("");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << "\n" << printed;
+        const auto picture = pf::Image::fromFile(shot);
+        ASSERT_TRUE(picture) << at << "\n" << printed;
+        EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
     }
 }
 
