@@ -480,6 +480,7 @@ TEST_F(RunScriptsTest, TheRunScriptsTakeARunFolderNamedLikeAnOption) {
         const char* says;   // "@" stands for the run folder
         const char* script; // a line of the run's own script, or none when the user gave one
     };
+    std::ofstream(home() + "/mine.txt") << "1 quit\n";
     const Case cases[] = {
         {"--seconds 5", "corvo: the script @/script.txt\n", "1    tap 514 583"},
         {"--script mine.txt", "corvo: the script mine.txt\n", nullptr},
