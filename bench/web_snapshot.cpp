@@ -214,6 +214,7 @@ struct Delegate : pf::WebViewDelegate {
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::tools::keepFilesPrivate();
     corvo::tools::flushEachLine();
     if (corvo::tools::commandLineAsksForHelp(argc, argv))
         return corvo::tools::printToolHelp(

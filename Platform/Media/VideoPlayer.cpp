@@ -34,6 +34,8 @@ namespace video_player_parts {
 constexpr std::size_t kMaxFrames = 24;  // decoded pictures kept ahead
 constexpr double kMaxAudioAhead = 4.0;  // seconds of decoded sound kept ahead
 constexpr double kWaitForDecoder = 5.0; // real seconds the main thread waits under a manual clock
+// A picture counts as due this close before its time: the clock and media times round apart by less.
+constexpr double kPictureTimeTolerance = 1e-6;
 constexpr std::uint32_t kAudioBufferFrames = 1024;
 
 std::atomic<double> s_openingDeadline{VideoPlayer::kDefaultOpeningDeadline};
@@ -97,6 +99,7 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
     std::shared_ptr<Image> picture;
     double pictureTime = -1;
     RunLoop::TimerId tick = 0;
+    RunLoop::TimerId pictureTick = 0; // the next picture's own time, where it falls between two ticks
     std::uint64_t nextObserverId = 1;
     std::map<std::uint64_t, std::function<void(VideoPlayer&, VideoPlayerEvent)>> observers;
     struct TimeObserver {
@@ -193,7 +196,8 @@ struct VideoPlayer::Impl : std::enable_shared_from_this<VideoPlayer::Impl> {
     // Main thread.
     void startTicking();
     void stopTicking();
-    void onTick();
+    void onTick(bool pictureOnly = false);
+    void showNextPictureAt(std::optional<double> upcoming);
     void setBuffer(bool keepUp, bool empty) {
         if (keepUp == likelyToKeepUp && empty == bufferEmpty)
             return;
@@ -554,6 +558,26 @@ void VideoPlayer::Impl::stopTicking() {
     if (tick)
         RunLoop::main().cancel(tick);
     tick = 0;
+    showNextPictureAt(std::nullopt);
+}
+
+// The ticks keep their own pace (observers, the end, the buffer); a picture of another frame rate would
+// otherwise show at the first tick after its time, up to a tick late. Due a hair before its time, within
+// the tolerance a picture's time is taken with, so the clock's rounding never puts it after that time.
+void VideoPlayer::Impl::showNextPictureAt(std::optional<double> upcoming) {
+    if (pictureTick)
+        RunLoop::main().cancel(pictureTick);
+    pictureTick = 0;
+    if (!upcoming || rate <= 0 || seekPending)
+        return;
+    const double delay = std::max(0.0, (*upcoming - kPictureTimeTolerance / 2 - mediaTime()) / rate);
+    std::weak_ptr<Impl> weak = weak_from_this();
+    pictureTick = RunLoop::main().schedule(delay, [weak] {
+        if (auto self = weak.lock()) {
+            self->pictureTick = 0;
+            self->onTick(true);
+        }
+    });
 }
 
 void VideoPlayer::Impl::applyRate(float r) {
@@ -578,7 +602,7 @@ void VideoPlayer::Impl::applyRate(float r) {
     fireTimeObservers(true);
 }
 
-void VideoPlayer::Impl::onTick() {
+void VideoPlayer::Impl::onTick(bool pictureOnly) {
     if (status != VideoPlayerStatus::ReadyToPlay)
         return;
     double t = mediaTime();
@@ -588,6 +612,7 @@ void VideoPlayer::Impl::onTick() {
     double nextTime = pictureTime;
     bool atEnd = false, failed = false, starving = false;
     std::string failure;
+    std::optional<double> upcoming;
     {
         std::unique_lock lock(mutex);
         auto decided = [&] {
@@ -595,7 +620,7 @@ void VideoPlayer::Impl::onTick() {
                 return false;
             if (eof || !hasVideo)
                 return true;
-            return !frames.empty() && frames.back().time > t;
+            return !frames.empty() && frames.back().time > t + kPictureTimeTolerance;
         };
         wantedTime = t;
         cv.notify_all();
@@ -605,11 +630,13 @@ void VideoPlayer::Impl::onTick() {
         if (seekGeneration >= requestedGeneration) {
             // Judged before this time's picture is taken: a decoder just one picture ahead is not late.
             starving = !decided();
-            while (!frames.empty() && frames.front().time <= t + 1e-6) {
+            while (!frames.empty() && frames.front().time <= t + kPictureTimeTolerance) {
                 next = frames.front().picture;
                 nextTime = frames.front().time;
                 frames.pop_front();
             }
+            if (!frames.empty())
+                upcoming = frames.front().time;
             cv.notify_all();
             atEnd = eof && frames.empty() && (!hasAudio || audio.empty() || !queue || rate != 1);
             failed = eof && readError;
@@ -622,7 +649,12 @@ void VideoPlayer::Impl::onTick() {
         picture = next;
         pictureTime = nextTime;
         emit(VideoPlayerEvent::PictureChanged);
+        if (!owner)
+            return;
     }
+    showNextPictureAt(upcoming);
+    if (pictureOnly)
+        return;
     // Logged when the reader breaks off, though the pictures before the break still play.
     if (failed && !breakLogged) {
         breakLogged = true;

@@ -12,6 +12,7 @@
 // Without a script the ad is shown and one shot "ad.png" is taken. Every bridge command, delegate
 // call, state and viewability change is printed as it happens, and once the ad is ready the set-up
 // its page holds (placement, screen and maximum size, positions, viewability).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,9 @@ const char* const kMraidShowSetUp =
     " ', current position ' + c.x + ',' + c.y + ' ' + c.width + 'x' + c.height +"
     " ', viewable ' + mraid.isViewable(); })()";
 
+// The largest screen side taken: every tablet's screen fits, and a picture of it stays tens of megabytes.
+constexpr double kMraidShowMaxSide = 4096;
+
 bool shot(const std::shared_ptr<pf::Window>& window, const std::string& path) {
     pf::Canvas canvas(int(window->frame().width()), int(window->frame().height()));
     window->render(canvas);
@@ -149,7 +153,7 @@ bool shot(const std::shared_ptr<pf::Window>& window, const std::string& path) {
 const char* const kMraidShowHelp =
     "usage: mraid_show [OPTIONS] AD.html\n"
     "Shows one MRAID ad headless and prints what passes over its bridge.\n"
-    "  --size WxH          the screen (default 768x1024)\n"
+    "  --size WxH          the screen (default 768x1024), each side from 1 to 4096\n"
     "  --frame X,Y,W,H     the ad's frame (default a 320x50 banner at the bottom)\n"
     "  --interstitial      show the ad as an interstitial\n"
     "  --base URL          the base URL the page loads from\n"
@@ -174,8 +178,12 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
         if (arg == "--size") {
-            if (!mraidShowNumbers(value(), 'x', {&width, &height}))
-                return refuseCommandLine("mraid_show", "--size wants WIDTHxHEIGHT");
+            const std::string text = value();
+            if (!mraidShowNumbers(text, 'x', {&width, &height}) || !(width >= 1 && width <= kMraidShowMaxSide) ||
+                !(height >= 1 && height <= kMraidShowMaxSide))
+                return refuseCommandLine("mraid_show", "--size wants WIDTHxHEIGHT, each from 1 to " +
+                                                           std::to_string(int(kMraidShowMaxSide)) + ", not '" + text +
+                                                           "'");
         } else if (arg == "--frame") {
             double x, y, w, h;
             if (!mraidShowNumbers(value(), ',', {&x, &y, &w, &h}))
@@ -295,8 +303,10 @@ int main(int argc, char** argv) {
             window->render(layout);
             runFor(1.0, ad, shown);
             const std::string path = shots + "/" + name;
+            errno = 0;
             if (!shot(window, path)) {
-                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                std::fprintf(stderr, "mraid_show: cannot write %s: %s\n", path.c_str(),
+                             errno != 0 ? std::strerror(errno) : "the picture could not be encoded");
                 status = 1;
             } else {
                 std::printf("shot: %s\n", path.c_str());

@@ -61,11 +61,15 @@ const char* const kRewardedDemoHelp =
     "  --networks FILE   what each simulated network answers (becomes AdNetworks.json)\n"
     "  --caps JSON       the configuration's rewardedClipsCaps, as a JSON object\n"
     "  --shows N         how many ads to load and show (default 1)\n"
-    "  --every SECONDS   app time between them (default 60)\n"
+    "  --every SECONDS   app time between them (default 60, a week at most)\n"
     "  --skip            tap the close box at once instead of watching\n"
     "  --shots DIR       write pictures of the screen there\n"
     "  --ad-log          print the ad log's lines of this run at the end (the networks' own lines among them)\n"
     "  -h, --help        this text\n";
+
+// The longest wait between two shows: longer than any cap's interval (hours), so a longer one shows
+// nothing more.
+constexpr double kRewardedDemoLongestEvery = 7 * 24 * 60 * 60;
 
 // Runs the app's clock until the condition holds or the limit passes.
 bool runUntil(const std::function<bool()>& done, double limit) {
@@ -118,9 +122,11 @@ int main(int argc, char** argv) {
             shows = *count;
         } else if (a == "--every" && (v = next())) {
             const auto seconds = corvo::tools::numberOption(v, 0);
-            if (!seconds)
-                return corvo::tools::refuseCommandLine("rewarded_demo", "--every wants seconds (0 or more), not '" +
-                                                                            std::string(v) + "'");
+            if (!seconds || *seconds > kRewardedDemoLongestEvery)
+                return corvo::tools::refuseCommandLine("rewarded_demo",
+                                                       "--every wants seconds from 0 to " +
+                                                           std::to_string(int(kRewardedDemoLongestEvery)) +
+                                                           " (a week), not '" + std::string(v) + "'");
             every = *seconds;
         } else if (a == "--skip")
             skip = true;

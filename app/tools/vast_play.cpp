@@ -198,10 +198,14 @@ struct Printer : Y4VastMoviePlayerDelegate {
     void vastVideoDidFinish() override { done = true; }
 };
 
+// The most of an ad played: a longer one is cut there, and a stand-in player follows no more.
+constexpr double kVastPlayLongestAd = 600;
+
 const char* const kVastPlayHelp =
     "usage: vast_play [OPTIONS] URL|FILE\n"
     "Plays one VAST ad headless and prints the tracking requests it fires, in order.\n"
-    "  --duration SECONDS         a player that only follows the clock this long stands in for the media\n"
+    "  --duration SECONDS         a player that only follows the clock this long (600 s at most) stands in\n"
+    "                             for the media\n"
     "  --pause-at SECONDS         pause the video at this moment\n"
     "  --picture-at SECONDS PNG   write what the player's view shows at that time\n"
     "  --click                    tap the ad\n"
@@ -235,8 +239,13 @@ int main(int argc, char** argv) {
             return value.has_value();
         };
         if (arg == "--duration" && i + 1 < argc) {
+            const std::string text = argv[i + 1];
             if (!seconds("--duration", duration))
                 return 2;
+            if (duration > kVastPlayLongestAd)
+                return corvo::tools::refuseCommandLine("vast_play", "--duration wants seconds from 0 to " +
+                                                                        std::to_string(int(kVastPlayLongestAd)) +
+                                                                        " (the longest ad played), not '" + text + "'");
         } else if (arg == "--pause-at" && i + 1 < argc) {
             if (!seconds("--pause-at", pauseAt))
                 return 2;
@@ -336,7 +345,7 @@ int main(int argc, char** argv) {
         loop.runUntil([&] { return player->enableControls() || printer->done; }, 60);
         player->playVideoContent();
         double played = 0;
-        const double limit = (duration > 0 ? duration : 600) + 20;
+        const double limit = (duration > 0 ? duration : kVastPlayLongestAd) + 20;
         while (!printer->done && played < limit) {
             // Quarter-second steps, but one ends where the picture or the pause is asked for, so each
             // comes at that moment.
@@ -367,6 +376,16 @@ int main(int argc, char** argv) {
                 loop.runFor(1);
                 player->resumeClicked();
             }
+        }
+        // A picture asked for past the ad's end was never taken: that is no success.
+        if (pictureAt >= 0) {
+            if (printer->done)
+                std::fprintf(stderr, "vast_play: no picture was written: the ad ended at %.2f s, before %g s\n",
+                             player->avPlayer() ? player->avPlayer()->currentTime() : played, pictureAt);
+            else
+                std::fprintf(stderr, "vast_play: no picture was written: the ad was cut at %.0f s, before %g s\n",
+                             played, pictureAt);
+            pictureFailed = true;
         }
         if (click)
             player->screenTapped();

@@ -160,6 +160,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RunScriptsRefusal{"MissingValue", "--headless --mic", "option --mic needs a value"},
                       RunScriptsRefusal{"EmptyValue", "--seconds ''", "option --seconds needs a value"},
                       RunScriptsRefusal{"StrayArgument", "hello.wav", "unexpected argument 'hello.wav'"},
+                      // The values the program would refuse, in its words.
+                      RunScriptsRefusal{"UnknownDevice", "--device watch",
+                                        "run: unknown device 'watch' (use tablet, phone, retina-phone or tall-phone)"},
+                      RunScriptsRefusal{"UnknownDeviceInline", "--headless --device=watch", "unknown device 'watch'"},
+                      RunScriptsRefusal{"NoSeconds", "--seconds 0",
+                                        "run: --seconds needs a positive number of seconds up to 86400 (a day), "
+                                        "not '0'"},
+                      RunScriptsRefusal{"SecondsPastADay", "--seconds=86400.5", "not '86400.5'"},
+                      RunScriptsRefusal{"SecondsNotANumber", "--seconds 5s", "not '5s'"},
+                      RunScriptsRefusal{"MissingScript", "--script nosuch.txt",
+                                        "run: cannot read the script nosuch.txt: No such file or directory"},
+                      RunScriptsRefusal{"ScriptIsAFolder", "--script .", "cannot read the script .: it is a folder"},
                       RunScriptsRefusal{"UsersRunFolder", "--headless", "already holds files", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -468,6 +480,7 @@ TEST_F(RunScriptsTest, TheRunScriptsTakeARunFolderNamedLikeAnOption) {
         const char* says;   // "@" stands for the run folder
         const char* script; // a line of the run's own script, or none when the user gave one
     };
+    std::ofstream(home() + "/mine.txt") << "1 quit\n";
     const Case cases[] = {
         {"--seconds 5", "corvo: the script @/script.txt\n", "1    tap 514 583"},
         {"--script mine.txt", "corvo: the script mine.txt\n", nullptr},

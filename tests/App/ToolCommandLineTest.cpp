@@ -144,6 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"VastDurationWithUnit", CORVO_TOOL_VAST_PLAY, "--duration 5s ad.xml"},
         ToolOptionValueCase{"VastPictureAtNotANumber", CORVO_TOOL_VAST_PLAY, "--picture-at abc shot.png ad.xml"},
         ToolOptionValueCase{"VastPauseAtInfinite", CORVO_TOOL_VAST_PLAY, "--pause-at inf ad.xml"},
+        // Values no run reaches, or no screen has, are refused with the range taken.
+        ToolOptionValueCase{"VastDurationPastTheLongestAd", CORVO_TOOL_VAST_PLAY, "--duration 1e7 ad.xml",
+                            "vast_play: --duration wants seconds from 0 to 600 (the longest ad played), not '1e7'"},
+        ToolOptionValueCase{"RewardedEveryPastAWeek", CORVO_TOOL_REWARDED_DEMO, "--every 1e308 VungleClips",
+                            "rewarded_demo: --every wants seconds from 0 to 604800 (a week), not '1e308'"},
+        ToolOptionValueCase{"MraidSizeZero", CORVO_TOOL_MRAID_SHOW, "--size 0x0 nosuch.html",
+                            "mraid_show: --size wants WIDTHxHEIGHT, each from 1 to 4096, not '0x0'"},
+        ToolOptionValueCase{"MraidSizeTooLarge", CORVO_TOOL_MRAID_SHOW, "--size 99999x99999 nosuch.html",
+                            "not '99999x99999'"},
+        ToolOptionValueCase{"MraidSizeNotASize", CORVO_TOOL_MRAID_SHOW, "--size 320 nosuch.html", "not '320'"},
         // A file that cannot be read is named with the system's reason.
         ToolOptionValueCase{"VastFileMissing", CORVO_TOOL_VAST_PLAY, "nosuch.xml",
                             "vast_play: cannot read nosuch.xml: No such file or directory"},
@@ -232,11 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
 // playback failure and the ad's Error URL are printed and the run ends with status 1.
 class VastPlayRunTest : public corvo::test::TestEnv {
 protected:
-    // An ad of 3 s whose video (10 frames a second, each showing its number) the server gives; its
-    // file, or none when the clip could not be made.
-    std::string numberedClipAd(corvo::test::LocalHttpServer& server) {
+    // An ad of whole seconds (3 unless told) whose video (10 frames a second unless told, each showing
+    // its number) the server gives; its file, or none when the clip could not be made.
+    std::string numberedClipAd(corvo::test::LocalHttpServer& server, int seconds = 3, int framesPerSecond = 10) {
         const std::string clip = home() + "/clip.mp4";
-        if (!corvo::test::writeTestClip(clip, 30))
+        if (!corvo::test::writeTestClip(clip, seconds * framesPerSecond, 22050, framesPerSecond))
             return {};
         server.server().Get(
             "/clip.mp4", [body = pf::readFileText(clip).value_or("")](const httplib::Request&, httplib::Response& res) {
@@ -245,8 +255,10 @@ protected:
         server.start();
         const std::string ad = home() + "/ad.xml";
         const bool written = pf::writeFileAtomically(
-            ad, "<VAST version=\"2.0\"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:03</Duration>"
-                "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
+            ad, "<VAST version=\"2.0\"><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:0" +
+                    std::to_string(seconds) +
+                    "</Duration>"
+                    "<MediaFiles><MediaFile type=\"video/mp4\" delivery=\"progressive\" width=\"640\" height=\"480\">" +
                     server.url("/clip.mp4") +
                     "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>");
         return written ? ad : std::string();
@@ -539,6 +551,45 @@ TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
     }
 }
 
+// At 25 frames a second the frames' times fall between the player's own ticks: a picture at a frame's
+// start, or just past it, is that frame, not the one before.
+TEST_F(VastPlayRunTest, APictureAtAFramesStartShowsThatFrame) {
+    corvo::test::LocalHttpServer server;
+    const std::string ad = numberedClipAd(server, 4, 25);
+    ASSERT_FALSE(ad.empty());
+    const std::pair<const char*, int> rows[] = {{"0.04", 1},   {"0.08", 2},   {"1.72", 43}, {"1.73", 43},
+                                                {"1.759", 43}, {"1.761", 44}, {"3.04", 76}, {"1.3", 32}};
+    for (const auto& [at, frame] : rows) {
+        const std::string shot = home() + "/shot.png", out = home() + "/out.txt";
+        std::filesystem::remove(shot);
+        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                    "' --picture-at " + at + " '" + shot + "' '" + ad + "' >'" + out +
+                                    "' 2>/dev/null </dev/null";
+        const int status = std::system(command.c_str());
+        const std::string printed = pf::readFileText(out).value_or("");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << "\n" << printed;
+        const auto picture = pf::Image::fromFile(shot);
+        ASSERT_TRUE(picture) << at << "\n" << printed;
+        EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
+    }
+}
+
+// A picture asked for past the ad's end is never taken: the run says so and fails.
+TEST_F(VastPlayRunTest, APicturePastTheAdsEndIsAFailureThatSaysSo) {
+    const std::string shot = home() + "/shot.png", out = home() + "/out.txt", err = home() + "/err.txt";
+    const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                "' --duration 1 --picture-at 5 '" + shot + "' '" +
+                                corvo::test::sourcePath("samples/vast.xml") + "' >'" + out + "' 2>'" + err +
+                                "' </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find("vast_play: no picture was written: the ad ended at 1.00 s, before 5 s"), std::string::npos)
+        << said;
+    EXPECT_EQ(pf::readFileText(out).value_or("").find("picture:"), std::string::npos);
+    EXPECT_FALSE(pf::fileExists(shot));
+}
+
 // A pause comes at the time asked, not at the next quarter second: this ad's midpoint is reported at
 // 1.75 s, so a pause asked at 1.7 s comes before it, one at 1.8 s after it.
 TEST_F(VastPlayRunTest, APauseComesAtTheTimeAsked) {
@@ -761,7 +812,46 @@ TEST(WebSnapshotRunTest, ALoadTheEngineCancelsFailsAndTheHelpSaysWhatASizeCosts)
     EXPECT_NE(pf::readFileText(help).value_or("").find("and 52 bytes a pixel"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
+
+// What it writes is its user's alone, as with every tool, whatever the umask: the folder it makes for
+// its picture and the pictures.
+TEST(WebSnapshotRunTest, APictureAndTheFolderMadeForItAreTheUsersAlone) {
+    const std::string dir = corvo::test::makeTempDir("corvo-web-snapshot");
+    const std::string page = dir + "/page.html", err = dir + "/err.txt";
+    std::ofstream(page) << "<html><body style='background:#08f'>x</body></html>\n";
+    const std::string command = std::string("cd '") + dir + "' && umask 022 && CORVO_HOME='" + dir +
+                                "/sandbox' timeout -s KILL 90 '" + CORVO_BENCH_WEB_SNAPSHOT + "' '" + page +
+                                "' made/shot.png 64x64 >/dev/null 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    const auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(modeOf(dir + "/made"), 0700) << said;
+    EXPECT_EQ(modeOf(dir + "/made/shot.png"), 0600) << said;
+    EXPECT_EQ(modeOf(dir + "/made/shot-reference.png"), 0600) << said;
+    std::filesystem::remove_all(dir);
+}
 #endif
+
+// A shot that cannot be written (here a folder has its name) says why, and the run fails.
+TEST(MraidShowRunTest, AShotThatCannotBeWrittenSaysWhy) {
+    const std::string dir = corvo::test::makeTempDir("corvo-mraid-show");
+    const std::string script = dir + "/shots.script", err = dir + "/err.txt";
+    std::filesystem::create_directories(dir + "/shots/ad.png");
+    std::ofstream(script) << "shot ad.png\n";
+    const std::string command = std::string("cd '") + dir + "' && CORVO_HOME='" + dir +
+                                "/sandbox' timeout -s KILL 120 '" + CORVO_TOOL_MRAID_SHOW + "' --script '" + script +
+                                "' --shots shots '" + corvo::test::sourcePath("app/tools/mraid_demo/ad.html") +
+                                "' >/dev/null 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(said.find("mraid_show: cannot write shots/ad.png: Is a directory\n"), std::string::npos) << said;
+    std::filesystem::remove_all(dir);
+}
 
 // A backend that does not answer: the demo's own lines reach a pipe as they are printed, in order
 // with the log's lines on stderr, and the failure names the backend the user gave before the

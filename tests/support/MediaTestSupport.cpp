@@ -14,26 +14,29 @@
 
 namespace corvo::test {
 
-bool writeTestClip(const std::string& path, int frames, int sampleRate) {
+bool writeTestClip(const std::string& path, int frames, int sampleRate, int framesPerSecond) {
     pf::VideoWriter writer;
     pf::VideoWriterSettings settings;
     settings.width = 640;
     settings.height = 480;
-    settings.framesPerSecond = 10;
+    settings.framesPerSecond = framesPerSecond;
     settings.audioSampleRate = sampleRate;
     if (!writer.open(path, settings))
         return false;
+    // Steps of 8 in red and 32 in blue stay apart through the encoder's rounding.
     for (int i = 0; i < frames; ++i)
-        if (!writer.appendFrame(*pf::Image::filled(640, 480, pf::Color{8 * i / 255.0, 0.5, 0.2, 1}), i))
+        if (!writer.appendFrame(
+                *pf::Image::filled(640, 480, pf::Color{8 * (i % 32) / 255.0, 0.5, (51 + 32 * (i / 32)) / 255.0, 1}), i))
             return false;
-    std::vector<std::int16_t> tone(static_cast<std::size_t>(sampleRate) * frames / 10);
+    std::vector<std::int16_t> tone(static_cast<std::size_t>(sampleRate) * frames / framesPerSecond);
     for (std::size_t i = 0; i < tone.size(); ++i)
         tone[i] = std::int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / sampleRate));
     return writer.appendAudio(tone.data(), tone.size()) && writer.finish();
 }
 
 int testClipFrameOf(const pf::Image& picture) {
-    return int(std::lround(picture.pixelColor(picture.pixelWidth() / 2, picture.pixelHeight() / 2).r * 255 / 8));
+    const pf::Color c = picture.pixelColor(picture.pixelWidth() / 2, picture.pixelHeight() / 2);
+    return int(std::lround(c.r * 255 / 8)) + 32 * int(std::lround((c.b * 255 - 51) / 32));
 }
 
 std::string shellQuote(const std::string& text) {

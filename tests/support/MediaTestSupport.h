@@ -50,9 +50,10 @@ std::string runCommand(const std::string& command, int* exitCode = nullptr);
 // Quotes a path for the shell.
 std::string shellQuote(const std::string& text);
 
-// Writes a 640x480 H.264/AAC clip at 10 frames a second whose frame i is a flat colour with red
-// 8 * i (testClipFrameOf reads it back) over a 440 Hz tone; false when it cannot be written.
-bool writeTestClip(const std::string& path, int frames, int sampleRate = 22050);
+// Writes a 640x480 H.264/AAC clip (10 frames a second unless told) whose frame i is a flat colour
+// with red 8 * (i % 32) and blue 51 + 32 * (i / 32) (testClipFrameOf reads it back, up to frame 191)
+// over a 440 Hz tone; false when it cannot be written.
+bool writeTestClip(const std::string& path, int frames, int sampleRate = 22050, int framesPerSecond = 10);
 int testClipFrameOf(const pf::Image& picture);
 
 // While it lives, files of this process cannot grow past the given size: a write beyond it fails

@@ -31,7 +31,7 @@ namespace {
 constexpr int kFrames = 30; // 3 s at 10 frames a second
 constexpr int kVideoPlayerRate = 22050;
 
-// Frame i is a flat colour whose red is 8 * i, so a picture tells which frame it is.
+// Frame i is a flat colour that tells its number, so a picture tells which frame it is.
 int frameOf(const Image& picture) {
     return corvo::test::testClipFrameOf(picture);
 }
@@ -122,6 +122,23 @@ TEST_F(VideoPlayerTest, AtAFramesOwnTimeThatFrameShows) {
         EXPECT_EQ(frameOf(*player->currentPicture()), frame) << "at " << time;
     }
 }
+// At 25 frames a second most frames fall between the player's beats (30 a second): each still shows
+// from its own time, not from the next beat.
+TEST_F(VideoPlayerTest, AFrameBetweenTheBeatsShowsFromItsOwnTime) {
+    const std::string clip = home() + "/clip25.mp4";
+    ASSERT_TRUE(corvo::test::writeTestClip(clip, 100, kVideoPlayerRate, 25));
+    open(clip);
+    ASSERT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
+    player->play();
+    double at = 0;
+    for (const auto& [time, frame] : std::vector<std::pair<double, int>>{
+             {0.04, 1}, {0.08, 2}, {1.3, 32}, {1.72, 43}, {1.73, 43}, {1.759, 43}, {1.761, 44}, {3.04, 76}}) {
+        runFor(time - at);
+        at = time;
+        EXPECT_EQ(frameOf(*player->currentPicture()), frame) << "at " << time;
+    }
+}
+
 TEST_F(VideoPlayerTest, ALocalFileOpensAsAFileAndNothingElse) {
     open("file://" + path);
     EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);

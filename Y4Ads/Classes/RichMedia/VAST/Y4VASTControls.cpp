@@ -565,11 +565,17 @@ void Y4VASTControls::beginScrubbing() {
 void Y4VASTControls::seekToSlider(std::function<void()> completion) {
     auto player = m_player.lock();
     auto av = player ? player->avPlayer() : nullptr;
-    if (!av || !av->hasItem())
+    if (!player)
         return;
+    if (!av || !av->hasItem() || !std::isfinite(av->duration())) {
+        // Nothing to seek to before the length is known: the scrub ends here, or every later one
+        // would be dropped as still seeking.
+        player->setIsSeeking(false);
+        if (completion)
+            completion();
+        return;
+    }
     const double duration = av->duration();
-    if (!std::isfinite(duration))
-        return;
     const double min = m_progressSlider->minimumValue();
     const double max = m_progressSlider->maximumValue();
     const double target = std::floor(duration * (m_progressSlider->value() - min) / (max - min));
@@ -595,20 +601,22 @@ void Y4VASTControls::scrub() {
 void Y4VASTControls::endScrubbing() {
     startControlsTimer();
     if (!m_mTimeObserver) {
+        std::weak_ptr<Y4VastMoviePlayer> weakPlayer = m_player;
+        auto hideIndicator = [weakPlayer] {
+            if (auto p = weakPlayer.lock(); p && p->activityIndicator()) {
+                p->activityIndicator()->setHidden(true);
+                p->activityIndicator()->stopAnimating();
+            }
+        };
         auto av = platformPlayer();
         const auto duration = av ? av->itemDuration() : std::nullopt;
-        if (!duration)
+        if (!duration) {
+            seekToSlider(hideIndicator); // no item: no seek, only the scrub's end
             return;
-        if (std::isfinite(*duration)) {
-            std::weak_ptr<Y4VastMoviePlayer> weakPlayer = m_player;
-            seekToSlider([weakPlayer] {
-                if (auto p = weakPlayer.lock(); p && p->activityIndicator()) {
-                    p->activityIndicator()->setHidden(true);
-                    p->activityIndicator()->stopAnimating();
-                }
-            });
-            initScrubberTimer();
         }
+        // A length not yet known seeks nothing; the observer (every 0.1 s then) moves the thumb once it is.
+        seekToSlider(hideIndicator);
+        initScrubberTimer();
     }
     if (m_mRestoreAfterScrubbingRate != 0) {
         if (auto av = platformPlayer())

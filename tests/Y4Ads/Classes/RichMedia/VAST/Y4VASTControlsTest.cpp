@@ -8,6 +8,7 @@
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/Reachability.h"
+#include "Platform/UI/ActivityIndicatorView.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/UiTestEnv.h"
@@ -180,6 +181,39 @@ TEST_F(Y4VASTControlsTest, TheThumbMovesOnceADurationNotYetKnownIsKnown) {
     none->progressSlider()->setMinimumValue(0.5);
     none->syncScrubber();
     EXPECT_EQ(none->progressSlider()->minimumValue(), 0);
+}
+
+// A scrub before the length is known seeks nothing and ends as any scrub does: later scrubs are
+// taken, the spinner goes, and the thumb follows the position once the length is known.
+TEST_F(Y4VASTControlsTest, AScrubBeforeTheLengthIsKnownLeavesLaterScrubsWorking) {
+    auto bar = startBeforeTheItemOpens();
+    bar->beginScrubbing();
+    ASSERT_FALSE(player->activityIndicator()->isHidden());
+    bar->progressSlider()->setValue(0.5);
+    bar->scrub();
+    EXPECT_FALSE(player->isSeeking());
+    bar->endScrubbing();
+    runFor(0);
+    EXPECT_TRUE(platform->seeks.empty());
+    EXPECT_FALSE(player->isSeeking());
+    EXPECT_TRUE(player->activityIndicator()->isHidden());
+    ASSERT_TRUE(bar->hasTimeObserver());
+    ASSERT_EQ(platform->timeObservers->size(), 1u);
+    const auto [interval, follow] = platform->timeObservers->begin()->second;
+    EXPECT_DOUBLE_EQ(interval, 0.1);
+
+    platform->setDuration(40);
+    platform->time = 10;
+    follow(10);
+    EXPECT_DOUBLE_EQ(bar->progressSlider()->value(), 0.25);
+    bar->beginScrubbing();
+    bar->progressSlider()->setValue(0.5);
+    bar->scrub();
+    runFor(0);
+    bar->endScrubbing();
+    runFor(0);
+    EXPECT_EQ(platform->seeks, (std::vector<double>{20, 20}));
+    EXPECT_TRUE(player->activityIndicator()->isHidden());
 }
 
 // While paused the playback tick stands, and with it the elapsed time: a scrub moves the thumb and
