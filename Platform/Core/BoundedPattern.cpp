@@ -309,6 +309,14 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                                data.get(), context.get());
+    // A search that ended otherwise (its heap limit, an answer) is charged its processor time too, past
+    // the first milliseconds, so that a budget of steps bounds what the library did unseen.
+    const std::uint64_t spent = boundedPatternProcessorNanos() - count.clockStart;
+    const std::uint64_t base = kBaseProcessorNanos * kBoundedPatternSlowBuild;
+    if (!count.outOfTime && spent > base)
+        count.steps =
+            std::max(count.steps,
+                     std::min(count.limit + 1, (spent - base) / (kProcessorNanosPerStep * kBoundedPatternSlowBuild)));
     if (steps)
         *steps = count.steps;
     if (rc >= 0)

@@ -29,10 +29,11 @@ public:
     static constexpr std::uint64_t kStepsPerByte = 16;
     static constexpr unsigned kHeapLimitKiB = 4096;
     static std::uint64_t stepLimit(std::size_t subjectBytes) { return kBaseSteps + kStepsPerByte * subjectBytes; }
-    // Whatever the library does that no item shows (its own bookkeeping) is bounded by the thread's
-    // processor time, read every few hundred steps: a search may take kBaseProcessorNanos and
-    // kProcessorNanosPerStep for each step it may take (several times what a step costs), times how much
-    // slower a sanitizer build runs. One stopped so has cost all its steps.
+    // Whatever the library does that no item shows (walks of its frames in a deep recursion, say) is
+    // bounded by the thread's processor time, read every few hundred steps: a search may take
+    // kBaseProcessorNanos and kProcessorNanosPerStep for each step it may take (several times what a
+    // step costs), times how much slower a sanitizer build runs. One stopped so has cost all its steps,
+    // and any search is charged a step for each kProcessorNanosPerStep it took past the base.
     static constexpr std::uint64_t kBaseProcessorNanos = 2'000'000;
     static constexpr std::uint64_t kProcessorNanosPerStep = 50;
     static std::uint64_t processorNanosLimit(std::uint64_t steps);

@@ -238,7 +238,8 @@ TEST(BoundedPattern, APatternWithTooManyGroupsIsRefused) {
 }
 
 // What the library does that no item shows is bounded by the thread's processor time: a search that
-// passes what its steps allow stops, charged all of them, and one that matched before keeps its answer.
+// passes what its steps allow stops, charged all of them, one that matched before keeps its answer, and
+// any search is charged the time it took past a base.
 TEST(BoundedPattern, ProcessorTimeBoundsWhatTheCountDoesNotSee) {
     std::string error;
     const auto sane = pf::BoundedPattern::compile("(youtube\\.com|youtu\\.be)/(watch|embed)", true, &error);
@@ -264,6 +265,11 @@ TEST(BoundedPattern, ProcessorTimeBoundsWhatTheCountDoesNotSee) {
         pf::PatternBudget budget(limit);
         EXPECT_EQ(budget.search(*sane, data), std::nullopt);
         EXPECT_TRUE(budget.isSpent());
+        // A short search read the clock when it began and when it ended: it is charged the time past the
+        // base, and keeps its answer.
+        s_tick = pf::BoundedPattern::processorNanosLimit(1'000);
+        EXPECT_EQ(sane->search("https://youtu.be/watch?v=1", &error, UINT64_MAX, &steps), true);
+        EXPECT_EQ(steps, 1'000u);
     }
     EXPECT_EQ(sane->search(data, &error), false) << error;
 }
