@@ -4,8 +4,22 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <ctime>
+#include <utility>
+#include <vector>
 
 namespace pf {
+
+// What an item may cost beyond its step and the bytes it moves over: the work it can do in place and
+// then fail, which moves nowhere the count would see. A repeated character scans its least repetitions
+// (a byte each); a back reference compares its group's bytes as often (once at least: a repetition
+// beyond the least that fails compares once more), byte by byte to the subject's end when caseless.
+struct BoundedPatternItemCharge {
+    std::uint32_t least = 0; // repetitions a character item scans in place; 0: nothing beyond its step
+    std::int32_t group = -1; // a back reference's group; 0 when not known (charged the longest one)
+};
 
 namespace {
 std::string boundedPatternMessage(int code) {
@@ -34,25 +48,175 @@ std::string_view boundedPatternStartSetting(std::string_view pattern) {
     return pattern.substr(0, close == std::string_view::npos ? end : close + 1);
 }
 
+bool boundedPatternEscaped(std::string_view text, std::size_t at) {
+    std::size_t n = 0;
+    while (at > n && text[at - 1 - n] == '\\')
+        ++n;
+    return n % 2 == 1;
+}
+
+// The item without the quantifier that ends it, and the least repetitions that quantifier asks.
+std::pair<std::string_view, std::uint32_t> boundedPatternQuantified(std::string_view item) {
+    std::size_t end = item.size();
+    const auto quantifierAt = [&](std::size_t at) {
+        return (item[at] == '*' || item[at] == '+' || item[at] == '?' || item[at] == '}') &&
+               !boundedPatternEscaped(item, at);
+    };
+    // A lazy or possessive mark.
+    if (end >= 2 && (item[end - 1] == '?' || item[end - 1] == '+') && quantifierAt(end - 2))
+        --end;
+    if (end < 2 || !quantifierAt(end - 1))
+        return {item.substr(0, end), 1};
+    if (item[end - 1] != '}')
+        return {item.substr(0, end - 1), item[end - 1] == '+' ? 1u : 0u};
+    const std::size_t open = item.rfind('{', end - 1);
+    // The braces of an escape ("\x{41}", "\g{2}") are no quantifier.
+    if (open == std::string_view::npos || open == 0 ||
+        (open >= 2 && item[open - 2] == '\\' && std::isalpha(static_cast<unsigned char>(item[open - 1])) &&
+         !boundedPatternEscaped(item, open - 2)))
+        return {item.substr(0, end), 1};
+    std::uint64_t least = 0;
+    std::size_t at = open + 1;
+    for (; at < end - 1 && item[at] >= '0' && item[at] <= '9'; ++at)
+        least = std::min<std::uint64_t>(least * 10 + static_cast<std::uint64_t>(item[at] - '0'), UINT32_MAX);
+    if (at == open + 1 || (item[at] != ',' && item[at] != '}'))
+        return {item.substr(0, end), 1};
+    return {item.substr(0, open), static_cast<std::uint32_t>(least)};
+}
+
+// What one item of the pattern (its text, quantifier and all) is charged; `named` gives a name's group
+// (0 when none or several).
+template <typename Named> BoundedPatternItemCharge boundedPatternChargeOf(std::string_view item, const Named& named) {
+    const auto [atom, least] = boundedPatternQuantified(item);
+    BoundedPatternItemCharge charge;
+    // A group by its number, or by its name (a relative or unknown one: 0).
+    const auto reference = [&](std::string_view name) {
+        std::int64_t n = name.empty() ? -1 : 0;
+        for (const char c : name)
+            n = n < 0 || c < '0' || c > '9' ? -1 : std::min<std::int64_t>(n * 10 + (c - '0'), INT32_MAX);
+        charge.group = n > 0 ? static_cast<std::int32_t>(n) : named(name);
+        charge.least = std::max<std::uint32_t>(least, 1);
+    };
+    const auto between = [&](std::size_t from, char close) {
+        const std::size_t end = atom.find(close, from);
+        return end == std::string_view::npos ? std::string_view{} : atom.substr(from, end - from);
+    };
+    if (atom.size() >= 2 && atom[0] == '\\') {
+        const char kind = atom[1];
+        if (kind >= '1' && kind <= '9')
+            reference(atom.substr(1));
+        else if (kind == 'g' && atom.size() >= 3 && atom[2] == '{')
+            reference(between(3, '}'));
+        else if (kind == 'g' && atom.size() >= 3 && atom[2] != '<' && atom[2] != '\'')
+            reference(atom.substr(2)); // "\g<..>" and "\g'..'" call a group, whose items are counted
+        else if (kind == 'k' && atom.size() >= 3)
+            reference(between(3, atom[2] == '<' ? '>' : atom[2] == '{' ? '}' : '\''));
+        else if (kind != 'g')
+            charge.least = least > 1 ? least : 0;
+        return charge;
+    }
+    if (atom.substr(0, 4) == "(?P=") {
+        reference(between(4, ')'));
+        return charge;
+    }
+    if (atom.empty() || atom[0] == '(' || atom[0] == ')' || atom[0] == '|')
+        return charge; // a group's items are counted one by one
+    charge.least = least > 1 ? least : 0;
+    return charge;
+}
+
+std::atomic<std::uint64_t (*)()> s_boundedPatternClock{nullptr};
+std::uint64_t boundedPatternProcessorNanos() {
+    if (const auto clock = s_boundedPatternClock.load(std::memory_order_relaxed))
+        return clock();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 // A search's steps over the whole subject, from the library's call before each item of the pattern.
 struct BoundedPatternCount {
     std::uint64_t steps = 0;
     std::uint64_t limit = 0;
     std::size_t at = 0;
+    const std::vector<BoundedPatternItemCharge>* charges = nullptr;
+    std::uint64_t clockStart = 0;
+    std::uint64_t clockLimit = 0;
+    std::uint64_t nextClockStep = 0;
+    unsigned sinceClock = 0;
+    bool outOfTime = false;
 };
+constexpr unsigned kBoundedPatternClockCalls = 256;
+constexpr std::uint64_t kBoundedPatternClockSteps = 65'536;
+
 int boundedPatternCountStep(pcre2_callout_block* block, void* data) {
     auto& count = *static_cast<BoundedPatternCount*>(data);
     const std::size_t at = block->current_position;
     count.steps += 1 + (at > count.at ? at - count.at : count.at - at);
     count.at = at;
-    return count.steps > count.limit ? PCRE2_ERROR_MATCHLIMIT : 0;
+    if (block->callout_number == 255 && block->pattern_position < count.charges->size()) {
+        const BoundedPatternItemCharge& charge = (*count.charges)[block->pattern_position];
+        if (charge.least > 0) {
+            std::uint64_t width = 1;
+            if (charge.group >= 0) {
+                // The captured groups the library has set so far; one not set matches empty.
+                width = 0;
+                const PCRE2_SIZE* offsets = block->offset_vector;
+                const auto length = [&](std::uint32_t group) -> std::uint64_t {
+                    if (group >= block->capture_top || offsets[2 * group] == PCRE2_UNSET ||
+                        offsets[2 * group + 1] == PCRE2_UNSET || offsets[2 * group + 1] < offsets[2 * group])
+                        return 0;
+                    return offsets[2 * group + 1] - offsets[2 * group];
+                };
+                if (charge.group > 0)
+                    width = length(static_cast<std::uint32_t>(charge.group));
+                else
+                    for (std::uint32_t group = 1; group < block->capture_top; ++group)
+                        width = std::max(width, length(group));
+            }
+            const std::uint64_t rest = block->subject_length - std::min<std::uint64_t>(at, block->subject_length);
+            count.steps += std::min(rest, width * charge.least);
+        }
+    }
+    if (count.steps > count.limit)
+        return PCRE2_ERROR_MATCHLIMIT;
+    if (++count.sinceClock >= kBoundedPatternClockCalls || count.steps >= count.nextClockStep) {
+        count.sinceClock = 0;
+        count.nextClockStep = count.steps + kBoundedPatternClockSteps;
+        if (boundedPatternProcessorNanos() - count.clockStart > count.clockLimit) {
+            count.outOfTime = true;
+            count.steps = count.limit + 1;
+            return PCRE2_ERROR_MATCHLIMIT;
+        }
+    }
+    return 0;
 }
+
+// How many times slower than the plain build this one runs.
+#if defined(CORVO_THREAD_SANITIZER) || defined(__SANITIZE_THREAD__)
+constexpr std::uint64_t kBoundedPatternSlowBuild = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kBoundedPatternSlowBuild = 3;
+#else
+constexpr std::uint64_t kBoundedPatternSlowBuild = 1;
+#endif
 } // namespace
 
 struct BoundedPattern::Code {
     pcre2_code* code = nullptr;
+    std::vector<BoundedPatternItemCharge> charges; // by the item's offset in the pattern
     ~Code() { pcre2_code_free(code); }
 };
+
+std::uint64_t BoundedPattern::processorNanosLimit(std::uint64_t steps) {
+    // Far beyond any subject's steps, and far from overflowing.
+    const std::uint64_t counted = std::min<std::uint64_t>(steps, std::uint64_t{1} << 40);
+    return (kBaseProcessorNanos + counted * kProcessorNanosPerStep) * kBoundedPatternSlowBuild;
+}
+
+void BoundedPattern::setProcessorClockForTests(std::uint64_t (*clock)()) {
+    s_boundedPatternClock = clock;
+}
 
 std::optional<BoundedPattern> BoundedPattern::compile(std::string_view pattern, bool ignoreCase, std::string* error) {
     // Addresses and other outside text need not be UTF-8, so the pattern works on bytes, as before.
@@ -78,6 +242,46 @@ std::optional<BoundedPattern> BoundedPattern::compile(std::string_view pattern, 
     }
     auto held = std::make_shared<Code>();
     held->code = compiled;
+    std::uint32_t groups = 0;
+    pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &groups);
+    if (groups > kMaxGroups) {
+        if (error)
+            *error = "a pattern with more than " + std::to_string(kMaxGroups) + " groups is not taken";
+        return std::nullopt;
+    }
+    // What each item is charged, read once from its text.
+    struct Enumeration {
+        std::string_view pattern;
+        pcre2_code* code;
+        std::vector<BoundedPatternItemCharge>* charges;
+    } enumeration{pattern, compiled, &held->charges};
+    pcre2_callout_enumerate(
+        compiled,
+        [](pcre2_callout_enumerate_block* block, void* data) {
+            auto& e = *static_cast<Enumeration*>(data);
+            if (block->callout_number != 255 || block->pattern_position >= e.pattern.size())
+                return 0;
+            const auto named = [&](std::string_view name) -> std::int32_t {
+                PCRE2_SPTR first = nullptr;
+                PCRE2_SPTR last = nullptr;
+                const std::string text(name);
+                const int size =
+                    pcre2_substring_nametable_scan(e.code, reinterpret_cast<PCRE2_SPTR>(text.c_str()), &first, &last);
+                // A name several groups have: charged the longest group.
+                if (size <= 0 || first != last)
+                    return 0;
+                return static_cast<std::int32_t>((first[0] << 8) | first[1]);
+            };
+            const BoundedPatternItemCharge charge =
+                boundedPatternChargeOf(e.pattern.substr(block->pattern_position, block->next_item_length), named);
+            if (charge.least > 0) {
+                if (e.charges->size() <= block->pattern_position)
+                    e.charges->resize(block->pattern_position + 1);
+                (*e.charges)[block->pattern_position] = charge;
+            }
+            return 0;
+        },
+        &enumeration);
     return BoundedPattern(std::move(held));
 }
 
@@ -95,12 +299,24 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
     }
     BoundedPatternCount count;
     count.limit = std::min(stepLimit(subject.size()), maxSteps);
+    count.charges = &m_code->charges;
+    count.clockLimit = processorNanosLimit(count.limit);
+    count.clockStart = boundedPatternProcessorNanos();
+    count.nextClockStep = kBoundedPatternClockSteps;
     pcre2_set_callout(context.get(), &boundedPatternCountStep, &count);
     // The library's own count starts afresh at each place; it is held to the same number.
     pcre2_set_match_limit(context.get(), static_cast<std::uint32_t>(std::min<std::uint64_t>(count.limit, UINT32_MAX)));
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
     const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                                data.get(), context.get());
+    // A search that ended otherwise (its heap limit, an answer) is charged its processor time too, past
+    // the first milliseconds, so that a budget of steps bounds what the library did unseen.
+    const std::uint64_t spent = boundedPatternProcessorNanos() - count.clockStart;
+    const std::uint64_t base = kBaseProcessorNanos * kBoundedPatternSlowBuild;
+    if (!count.outOfTime && spent > base)
+        count.steps =
+            std::max(count.steps,
+                     std::min(count.limit + 1, (spent - base) / (kProcessorNanosPerStep * kBoundedPatternSlowBuild)));
     if (steps)
         *steps = count.steps;
     if (rc >= 0)
@@ -109,7 +325,10 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
         return false;
     if (error) {
         *error = boundedPatternMessage(rc);
-        if (rc == PCRE2_ERROR_MATCHLIMIT)
+        if (count.outOfTime)
+            *error = "more than " + std::to_string(count.clockLimit / 1'000'000) + " ms of processor time over " +
+                     std::to_string(subject.size()) + " bytes";
+        else if (rc == PCRE2_ERROR_MATCHLIMIT)
             *error += ": more than " + std::to_string(count.limit) + " steps over " + std::to_string(subject.size()) +
                       " bytes";
     }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -109,6 +110,168 @@ TEST(BoundedPattern, OneSearchIsBoundedOverTheWholeSubject) {
         else
             EXPECT_NE(error.find("more than " + std::to_string(limit) + " steps"), std::string::npos) << error;
     }
+}
+
+// An address of two thirds "a", one "b" and a third "a": a back reference to the first run compares
+// up to the rest of the address each time it is tried.
+std::string backReferenceAddress(std::size_t bytes) {
+    return std::string(bytes * 2 / 3, 'a') + "b" + std::string(bytes / 3, 'a');
+}
+
+// A back reference that compares and fails moves nowhere, caseless it compares to the address's end:
+// a pattern that tries one over and over is held to the address's step limit, however long the address,
+// since each compare is charged the bytes it may take.
+TEST(BoundedPattern, ABackReferenceTriedOverAndOverMeetsTheLimitAtAnyLength) {
+    std::string error;
+    const auto pattern = pf::BoundedPattern::compile("(a+)b(?:|){20}\\1(?!)", true, &error);
+    ASSERT_TRUE(pattern) << error;
+    for (const std::size_t bytes : {10'000u, 100'000u, 1'000'000u}) {
+        const std::string subject = backReferenceAddress(bytes);
+        const std::uint64_t limit = pf::BoundedPattern::stepLimit(subject.size());
+        std::uint64_t steps = 0;
+        EXPECT_EQ(pattern->search(subject, &error, UINT64_MAX, &steps), std::nullopt) << bytes;
+        EXPECT_NE(error.find("more than " + std::to_string(limit) + " steps"), std::string::npos) << error;
+        // The last item's charge is the rest of the address at most.
+        EXPECT_LE(steps, limit + 2 * subject.size() + 1) << bytes;
+    }
+}
+
+// An item that works in place and fails is charged that work: a search that decides is charged at
+// least what its back references compared and its repeated characters scanned, and one that would do
+// more than the limit allows stops there.
+TEST(BoundedPattern, AnItemIsChargedTheWorkItDoesInPlace) {
+    const std::string shortAddress = backReferenceAddress(3'000);
+    const std::string runs = [] {
+        std::string text;
+        for (int i = 0; i < 50; ++i)
+            text += std::string(1'999, 'a') + "b";
+        return text;
+    }();
+    struct Case {
+        const char* pattern;
+        bool ignoreCase;
+        std::string subject;
+        std::uint64_t work; // what the search does in place at least
+    };
+    const Case cases[] = {
+        // 16 ways through the empty groups, each comparing the last 1,000 bytes.
+        {"^(a+)b(?:|){4}\\1(?!)", true, shortAddress, 16 * 1'000},
+        {"^(?<n>a+)b(?:|){4}\\k<n>(?!)", true, shortAddress, 16 * 1'000},
+        {"^(?P<n>a+)b(?:|){4}(?P=n)(?!)", true, shortAddress, 16 * 1'000},
+        {"^(a+)b(?:|){4}\\g{-1}(?!)", true, shortAddress, 16 * 1'000},
+        {"^(a+)b(?:|){4}(?(1)\\1)(?!)", true, shortAddress, 16 * 1'000},
+        {"^(a+)b(?:|){4}\\1{2,}(?!)", true, shortAddress, 16 * 1'000},
+        // Case-sensitive, a compare the rest can hold that fails at its last byte.
+        {"^(a+)b(?:|){4}\\1(?!)", false, std::string(1'000, 'a') + "b" + std::string(999, 'a') + "c", 16 * 999},
+        {"^(a+)b(?:|){20}\\1(?!)", true, shortAddress, UINT64_MAX},
+        // From every place, a scan of up to 1,999 bytes before a "b" stops it: about 50 million bytes.
+        {"a{2000}(?!)", true, runs, UINT64_MAX},
+        {"[^b]{2000}", false, runs, UINT64_MAX},
+        {"a{2000}", false, std::string(1'999, 'a') + "b", 1'999},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto pattern = pf::BoundedPattern::compile(c.pattern, c.ignoreCase, &error);
+        ASSERT_TRUE(pattern) << c.pattern << ": " << error;
+        const std::uint64_t limit = pf::BoundedPattern::stepLimit(c.subject.size());
+        std::uint64_t steps = 0;
+        const std::optional<bool> found = pattern->search(c.subject, &error, UINT64_MAX, &steps);
+        if (c.work <= limit) {
+            EXPECT_EQ(found, false) << c.pattern << ": " << error;
+            EXPECT_GE(steps, c.work) << c.pattern;
+        } else {
+            EXPECT_EQ(found, std::nullopt) << c.pattern;
+            EXPECT_LE(steps, limit + 2 * c.subject.size() + 1) << c.pattern;
+        }
+    }
+}
+
+// Shapes that cost much on a long address, each held to the same limit: recursion and subroutine calls,
+// lookbehind, nested quantifiers, back references caseless or not.
+TEST(BoundedPattern, CostlyShapesOnALongAddressMeetTheSameLimit) {
+    std::string alternating;
+    for (int i = 0; i < 50'000; ++i)
+        alternating += "ab";
+    const std::string as(100'000, 'a');
+    struct Case {
+        const char* pattern;
+        const std::string& subject;
+    };
+    const Case cases[] = {
+        {"(a|b(?1))*(?!)", alternating},
+        {"(?1)(a|b(?2)|(a(?1)))(?!)", alternating},
+        {"(?<=a{1000})(?<=a{999}[ab])(?!)", as},
+        {"(?<=(a|b)(?:a|b){4})(?:a|aa)*(?!)", as},
+        {"(?:a+)+(?!)", as},
+        {"(a*)*(?!)", as},
+        {"(?:(a)|b)*+(?1)(?!)", alternating},
+        {"(?=(a+))\\1(?!)", as},
+        {"(\\w+)\\s*\\1\\1\\1\\1\\1\\1\\1\\1\\1", as},
+        {"((a+))\\2{100}(?!)", as},
+        {"(a+)(?:\\1)*(?!)", as},
+        {"(?i)(a+)(?-i)\\1(?!)", as},
+        {"\\X{30000}(?!)", as},
+    };
+    for (const bool ignoreCase : {true, false}) {
+        for (const auto& c : cases) {
+            std::string error;
+            const auto pattern = pf::BoundedPattern::compile(c.pattern, ignoreCase, &error);
+            ASSERT_TRUE(pattern) << c.pattern << ": " << error;
+            const std::uint64_t limit = pf::BoundedPattern::stepLimit(c.subject.size());
+            std::uint64_t steps = 0;
+            const std::optional<bool> found = pattern->search(c.subject, &error, UINT64_MAX, &steps);
+            EXPECT_NE(found, true) << c.pattern;
+            EXPECT_LE(steps, limit + 2 * c.subject.size() + 1) << c.pattern;
+        }
+    }
+}
+
+// Each step copies the search's frame, which grows with the pattern's groups.
+TEST(BoundedPattern, APatternWithTooManyGroupsIsRefused) {
+    std::string groups;
+    for (std::uint32_t i = 0; i < pf::BoundedPattern::kMaxGroups; ++i)
+        groups += "()";
+    std::string error;
+    EXPECT_TRUE(pf::BoundedPattern::compile(groups + "a", true, &error)) << error;
+    EXPECT_FALSE(pf::BoundedPattern::compile(groups + "(a)", true, &error));
+    EXPECT_NE(error.find("more than 64 groups"), std::string::npos) << error;
+}
+
+// What the library does that no item shows is bounded by the thread's processor time: a search that
+// passes what its steps allow stops, charged all of them, one that matched before keeps its answer, and
+// any search is charged the time it took past a base.
+TEST(BoundedPattern, ProcessorTimeBoundsWhatTheCountDoesNotSee) {
+    std::string error;
+    const auto sane = pf::BoundedPattern::compile("(youtube\\.com|youtu\\.be)/(watch|embed)", true, &error);
+    ASSERT_TRUE(sane) << error;
+    const std::string data = corvo::test::megabyteDataAddress("data:text/plain;base64,", 1);
+    const std::uint64_t limit = pf::BoundedPattern::stepLimit(data.size());
+    {
+        // A clock that runs a quarter of what the steps allow between two reads.
+        static std::uint64_t s_now;
+        static std::uint64_t s_tick;
+        s_now = 0;
+        s_tick = pf::BoundedPattern::processorNanosLimit(limit) / 4;
+        pf::BoundedPattern::setProcessorClockForTests([] { return s_now += s_tick; });
+        struct RealClockAfter {
+            ~RealClockAfter() { pf::BoundedPattern::setProcessorClockForTests(nullptr); }
+        } realClockAfter;
+        std::uint64_t steps = 0;
+        EXPECT_EQ(sane->search(data, &error, UINT64_MAX, &steps), std::nullopt);
+        EXPECT_NE(error.find("ms of processor time over " + std::to_string(data.size()) + " bytes"), std::string::npos)
+            << error;
+        EXPECT_EQ(steps, limit + 1);
+        EXPECT_EQ(sane->search("youtu.be/watch" + data, &error), true);
+        pf::PatternBudget budget(limit);
+        EXPECT_EQ(budget.search(*sane, data), std::nullopt);
+        EXPECT_TRUE(budget.isSpent());
+        // A short search read the clock when it began and when it ended: it is charged the time past the
+        // base, and keeps its answer.
+        s_tick = pf::BoundedPattern::processorNanosLimit(1'000);
+        EXPECT_EQ(sane->search("https://youtu.be/watch?v=1", &error, UINT64_MAX, &steps), true);
+        EXPECT_EQ(steps, 1'000u);
+    }
+    EXPECT_EQ(sane->search(data, &error), false) << error;
 }
 
 // A budget charges each search its steps and a little more; a search takes no more than is left, so the

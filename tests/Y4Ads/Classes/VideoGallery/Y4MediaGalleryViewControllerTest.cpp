@@ -115,6 +115,9 @@ TEST_F(Y4MediaGalleryViewControllerTest, OneAddressCostsAServerPatternLittleWhat
     };
     const Case cases[] = {
         {"(?:a|aa){1,15}(?!)", "https://gallery.example/frame/" + std::string(10'000, 'a'), true},
+        // A back reference compared, caseless, over the rest of the address again and again.
+        {"(a+)b(?:|){20}\\1(?!)",
+         "https://gallery.example/frame/" + std::string(66'667, 'a') + "b" + std::string(33'333, 'a'), true},
         {"(youtube\\.com|youtu\\.be)/(watch|embed)", data, true},
         {"(youtube\\.com|youtu\\.be)/(watch|embed)", data + "youtu.be/watch", false},
     };
