@@ -137,13 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DispatchQueueExitCase{"SerialQueueAtThreadEnd", DispatchQueueExitThread::SerialQueue, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A clean-up that never ends (for the test's while) holds exit up for its bound, not for ever.
+// A clean-up that never ends (for the test's while) holds exit up for its bound, not for ever: the
+// thread is left behind and the program ends.
 struct DispatchQueueExitTestEndlessCleanUp {
     bool armed = false;
     ~DispatchQueueExitTestEndlessCleanUp() {
         if (!armed)
             return;
-        g_dispatchQueueExitTestTaskDone = true;
         static auto* mutex = new std::mutex();
         static auto* never = new std::condition_variable();
         std::unique_lock lock(*mutex);
@@ -153,13 +153,24 @@ struct DispatchQueueExitTestEndlessCleanUp {
 };
 thread_local DispatchQueueExitTestEndlessCleanUp t_dispatchQueueExitTestEndlessCleanUp;
 
-TEST(DispatchQueueExitBoundTest, ExitLeavesBehindACleanUpThatOutlastsItsWait) {
+class DispatchQueueExitBoundTest : public ::testing::TestWithParam<DispatchQueueExitCase> {};
+
+TEST_P(DispatchQueueExitBoundTest, ExitLeavesBehindACleanUpThatOutlastsItsWait) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto thread = GetParam().thread;
     EXPECT_EXIT(
         {
-            pf::runOnNewThread([] { t_dispatchQueueExitTestEndlessCleanUp.armed = true; });
+            static std::atomic<bool> s_armed{false};
+            const auto arm = [] {
+                t_dispatchQueueExitTestEndlessCleanUp.armed = true;
+                s_armed = true;
+            };
+            if (thread == DispatchQueueExitThread::GlobalQueue)
+                pf::DispatchQueue::global().async(arm); // its worker leaves its loop at exit
+            else
+                pf::runOnNewThread(arm);
             const auto stuck = std::chrono::steady_clock::now() + kDispatchQueueTestStuck;
-            while (!g_dispatchQueueExitTestTaskDone)
+            while (!s_armed)
                 if (std::chrono::steady_clock::now() > stuck)
                     _exit(6);
                 else
@@ -168,6 +179,11 @@ TEST(DispatchQueueExitBoundTest, ExitLeavesBehindACleanUpThatOutlastsItsWait) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, DispatchQueueExitBoundTest,
+                         ::testing::Values(DispatchQueueExitCase{"GlobalQueue", DispatchQueueExitThread::GlobalQueue},
+                                           DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A thread's end-of-thread clean-up that, once armed, waits for the next thread's start to have
 // returned (for a while: a start that waits for it instead shows as a clean-up that waited in vain).
