@@ -43,15 +43,24 @@ public:
     }
 
     // Until every thread handed over has been joined (but the caller, when exit runs in its own
-    // clean-up), or until `until`.
+    // clean-up), or until `until`. Past it those not joined are left behind: the one the joiner waits
+    // for, which no later wait waits for again, and those queued after it, detached.
     void waitForAll(std::chrono::steady_clock::time_point until) {
         const auto self = std::this_thread::get_id();
         std::unique_lock lock(m_mutex);
-        m_changed.wait_until(lock, until, [&] {
+        const auto done = [&] {
             return (m_joining == std::thread::id() || m_joining == self) &&
                    std::all_of(m_ended.begin(), m_ended.end(),
                                [&](const std::thread& thread) { return thread.get_id() == self; });
-        });
+        };
+        const auto stuck = [&] { return m_joining != std::thread::id() && m_joining == m_leftBehind; };
+        if (m_changed.wait_until(lock, until, [&] { return done() || stuck(); }) && done())
+            return;
+        if (!stuck())
+            m_leftBehind = m_joining;
+        for (auto& thread : m_ended)
+            thread.detach();
+        m_ended.clear();
     }
 
 private:
@@ -74,6 +83,7 @@ private:
     std::condition_variable m_changed;
     std::deque<std::thread> m_ended;
     std::thread::id m_joining;
+    std::thread::id m_leftBehind;
     bool m_started = false;
 };
 
