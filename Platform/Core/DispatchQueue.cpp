@@ -87,7 +87,7 @@ private:
     bool m_started = false;
 };
 
-std::chrono::steady_clock::time_point exitWaitEnd(double seconds) {
+std::chrono::steady_clock::time_point dispatchQueueExitWaitEnd(double seconds) {
     return std::chrono::steady_clock::now() +
            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
@@ -121,7 +121,7 @@ public:
         m_cv.notify_all();
         // A task that calls exit() waits for every worker but its own.
         const int own = t_concurrentQueueWorkerOf == this ? 1 : 0;
-        const auto until = exitWaitEnd(seconds);
+        const auto until = dispatchQueueExitWaitEnd(seconds);
         m_done.wait_until(lock, until, [&] { return m_live <= own; });
         lock.unlock();
         for (auto& thread : m_threads) {
@@ -278,7 +278,7 @@ void stopDispatchQueueThreadsAtExit() {
     for (auto& queue : queues)
         closeSerialQueue(*queue);
     queues.clear();
-    const auto until = exitWaitEnd(kDispatchQueueThreadsExitWait);
+    const auto until = dispatchQueueExitWaitEnd(kDispatchQueueThreadsExitWait);
     {
         std::unique_lock lock(threads.mutex);
         // A task that calls exit() waits for every thread but its own.
