@@ -20,9 +20,82 @@ public:
     void async(std::function<void()> fn) override { RunLoop::main().post(std::move(fn)); }
 };
 
+// Joins the threads handed to it, one at a time, on a thread of its own. A thread that has left its
+// loop still runs its libraries' per-thread clean-up (the TLS library's among them), which must be over
+// before exit frees those libraries, but which may take its time or wait for other threads: so no start
+// waits for it, and exit waits for it only within its bound. Lives for the process, and its thread,
+// started with the first thread handed over, never ends: a thread left behind still ends through it.
+class EndedThreadJoiner {
+public:
+    static EndedThreadJoiner& shared() {
+        static auto* joiner = new EndedThreadJoiner();
+        return *joiner;
+    }
+
+    void hand(std::thread thread) {
+        std::lock_guard lock(m_mutex);
+        m_ended.push_back(std::move(thread));
+        if (!m_started) {
+            std::thread([this] { joinLoop(); }).detach();
+            m_started = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Until every thread handed over has been joined (but the caller, when exit runs in its own
+    // clean-up), or until `until`. Past it those not joined are left behind: the one the joiner waits
+    // for, which no later wait waits for again, and those queued after it, detached.
+    void waitForAll(std::chrono::steady_clock::time_point until) {
+        const auto self = std::this_thread::get_id();
+        std::unique_lock lock(m_mutex);
+        const auto done = [&] {
+            return (m_joining == std::thread::id() || m_joining == self) &&
+                   std::all_of(m_ended.begin(), m_ended.end(),
+                               [&](const std::thread& thread) { return thread.get_id() == self; });
+        };
+        const auto stuck = [&] { return m_joining != std::thread::id() && m_joining == m_leftBehind; };
+        if (m_changed.wait_until(lock, until, [&] { return done() || stuck(); }) && done())
+            return;
+        if (!stuck())
+            m_leftBehind = m_joining;
+        for (auto& thread : m_ended)
+            thread.detach();
+        m_ended.clear();
+    }
+
+private:
+    void joinLoop() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return !m_ended.empty(); });
+            auto thread = std::move(m_ended.front());
+            m_ended.pop_front();
+            m_joining = thread.get_id();
+            lock.unlock();
+            thread.join();
+            lock.lock();
+            m_joining = {};
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::thread> m_ended;
+    std::thread::id m_joining;
+    std::thread::id m_leftBehind;
+    bool m_started = false;
+};
+
+std::chrono::steady_clock::time_point dispatchQueueExitWaitEnd(double seconds) {
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
 // A fixed pool of workers. At exit the pool stops before the statics its tasks may use are torn down:
 // tasks not begun are dropped, running ones finish (within a bound, so a task stuck waiting for the
-// main thread cannot hold the exit up for ever) and their threads are joined.
+// main thread cannot hold the exit up for ever) and their threads are joined, their clean-up within the
+// same bound.
 class ConcurrentQueue : public DispatchQueue {
 public:
     ConcurrentQueue(std::string label, int workers) : DispatchQueue(std::move(label)) {
@@ -48,16 +121,17 @@ public:
         m_cv.notify_all();
         // A task that calls exit() waits for every worker but its own.
         const int own = t_concurrentQueueWorkerOf == this ? 1 : 0;
-        const bool finished =
-            m_done.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_live <= own; });
+        const auto until = dispatchQueueExitWaitEnd(seconds);
+        m_done.wait_until(lock, until, [&] { return m_live <= own; });
         lock.unlock();
         for (auto& thread : m_threads) {
-            if (finished && thread.get_id() != std::this_thread::get_id())
-                thread.join();
+            if (thread.get_id() != std::this_thread::get_id())
+                EndedThreadJoiner::shared().hand(std::move(thread));
             else
                 thread.detach();
         }
         m_threads.clear();
+        EndedThreadJoiner::shared().waitForAll(until);
         for (std::size_t i = 0; i < dropped.size(); ++i)
             BackgroundWork::end();
     }
@@ -157,10 +231,9 @@ struct SerialQueue::State {
 namespace {
 
 // The threads of runOnNewThread and of the serial queues. Exit waits for their running tasks before
-// the statics made until the first of them started are destroyed, and joins the threads: one that has
-// left its loop still runs the libraries' per-thread clean-up (the TLS library's among them), which
-// must be over before exit frees those libraries. Lives for the process: a thread left behind after the
-// bound still ends through it.
+// the statics made until the first of them started are destroyed, and for their joins (the joiner's,
+// as each leaves its loop). Lives for the process: a thread left behind after the bound still ends
+// through it.
 struct DispatchQueueThreads {
     std::mutex mutex;
     std::condition_variable ended;
@@ -168,7 +241,6 @@ struct DispatchQueueThreads {
     int live = 0;
     std::vector<std::shared_ptr<SerialQueue::State>> serialQueues;
     std::map<std::thread::id, std::thread> running;
-    std::vector<std::thread> finished; // left their loop, not joined yet: the next start or exit joins them
 };
 
 DispatchQueueThreads& dispatchQueueThreads() {
@@ -176,7 +248,6 @@ DispatchQueueThreads& dispatchQueueThreads() {
     return *threads;
 }
 
-thread_local bool t_dispatchQueueThread = false;
 thread_local const SerialQueue::State* t_serialQueueStateOf = nullptr;
 
 // How long exit waits for the running tasks of these threads before it leaves them behind.
@@ -196,24 +267,6 @@ void closeSerialQueue(SerialQueue::State& state) {
         BackgroundWork::end();
 }
 
-// Joins the threads that have left their loop; a thread among them that calls this from its own end
-// (a clean-up that starts a thread or exits) is left where it was.
-void joinEndedDispatchQueueThreads(DispatchQueueThreads& threads) {
-    std::vector<std::thread> ended;
-    {
-        std::lock_guard lock(threads.mutex);
-        ended.swap(threads.finished);
-        const auto self = std::find_if(ended.begin(), ended.end(),
-                                       [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
-        if (self != ended.end()) {
-            threads.finished.push_back(std::move(*self));
-            ended.erase(self);
-        }
-    }
-    for (auto& thread : ended)
-        thread.join();
-}
-
 void stopDispatchQueueThreadsAtExit() {
     auto& threads = dispatchQueueThreads();
     std::vector<std::shared_ptr<SerialQueue::State>> queues;
@@ -225,15 +278,15 @@ void stopDispatchQueueThreadsAtExit() {
     for (auto& queue : queues)
         closeSerialQueue(*queue);
     queues.clear();
-    // A task that calls exit() waits for every thread but its own.
-    const int own = t_dispatchQueueThread ? 1 : 0;
+    const auto until = dispatchQueueExitWaitEnd(kDispatchQueueThreadsExitWait);
     {
         std::unique_lock lock(threads.mutex);
-        threads.ended.wait_for(lock, std::chrono::duration<double>(kDispatchQueueThreadsExitWait),
-                               [&] { return threads.live <= own; });
+        // A task that calls exit() waits for every thread but its own.
+        const int own = threads.running.count(std::this_thread::get_id()) ? 1 : 0;
+        threads.ended.wait_until(lock, until, [&] { return threads.live <= own; });
     }
-    // Those still running past the bound stay behind, never joined.
-    joinEndedDispatchQueueThreads(threads);
+    // Those still running or still in their clean-up past the bound stay behind, never joined.
+    EndedThreadJoiner::shared().waitForAll(until);
 }
 
 // Starts a thread on fn, counted (with its serial queue) until dispatchQueueThreadEnded; false once
@@ -255,7 +308,6 @@ bool startDispatchQueueThread(const std::shared_ptr<SerialQueue::State>& serialQ
         if (serialQueue)
             threads.serialQueues.push_back(serialQueue);
     }
-    joinEndedDispatchQueueThreads(threads);
     return true;
 }
 
@@ -267,8 +319,9 @@ void dispatchQueueThreadEnded(const SerialQueue::State* serialQueue) {
         --threads.live;
         if (serialQueue)
             std::erase_if(threads.serialQueues, [&](const auto& queue) { return queue.get() == serialQueue; });
+        // Handed over under the lock, so that exit, once the count is down, finds it with the joiner.
         if (const auto it = threads.running.find(std::this_thread::get_id()); it != threads.running.end()) {
-            threads.finished.push_back(std::move(it->second));
+            EndedThreadJoiner::shared().hand(std::move(it->second));
             threads.running.erase(it);
         }
     }
@@ -276,7 +329,6 @@ void dispatchQueueThreadEnded(const SerialQueue::State* serialQueue) {
 }
 
 void serialQueueLoop(const std::shared_ptr<SerialQueue::State>& state) {
-    t_dispatchQueueThread = true;
     t_serialQueueStateOf = state.get();
     for (;;) {
         std::function<void()> fn;
@@ -358,7 +410,6 @@ void SerialQueue::sync(std::function<void()> fn) {
 void runOnNewThread(std::function<void()> fn, double priority) {
     BackgroundWork::begin();
     const bool started = startDispatchQueueThread(nullptr, [fn = std::move(fn), priority]() mutable {
-        t_dispatchQueueThread = true;
         // Map the 0..1 thread priority onto nice values; lowering needs no privilege.
         if (priority < 0.5)
             setpriority(PRIO_PROCESS, 0, static_cast<int>((0.5 - priority) * 20));

@@ -5,7 +5,9 @@
 // before the statics made until their first use are destroyed. Serial queues still alive at exit and
 // threads of runOnNewThread are held the same way: exit drops their tasks not begun, waits for the
 // running ones (bounded, so a task stuck waiting for the main thread cannot hold the exit up for ever)
-// and joins the threads that have ended, whose libraries' per-thread clean-up may still be running.
+// and, within the same bound, for the joins of the threads that have ended, whose libraries'
+// per-thread clean-up may still be running: a thread of their own joins each as it leaves its loop, so
+// starting a thread never waits for another's clean-up.
 #include <condition_variable>
 #include <deque>
 #include <functional>

@@ -1,9 +1,11 @@
 #pragma once
 // A process held by a descriptor of its own (a pidfd), opened while it is still the caller's unreaped
-// child: signals sent through it reach that process, or the group it leads, and never one that took
-// its number after it ended and was reaped. Header-only, so the modules (which never link Platform)
+// child (or, for a child another thread may reap, found still to be it once opened: ofChildNamed):
+// signals sent through it reach that process, or the group it leads, and never one that took its
+// number after it ended and was reaped. Header-only, so the modules (which never link Platform)
 // use it too; every operation is a plain system call, safe in a child forked from a threaded process.
 // Owned by whoever started the process; move-only.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -11,7 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <string_view>
+
+#include "Platform/Core/NumberText.h"
 
 namespace pf {
 
@@ -22,6 +28,40 @@ public:
     // name another process.
     explicit ProcessHandle(pid_t child)
         : m_pid(child), m_fd(child > 0 ? int(::syscall(SYS_pidfd_open, child, 0)) : -1) {}
+    // A child of the caller's known by its number alone (read from /proc) that another may reap at any
+    // moment, as the toolkit reaps its helpers: held only if, with its descriptor open, that number
+    // still names a running child of the caller whose name starts with `namePrefix`; else an empty
+    // handle. A descriptor opened by the number alone could hold whatever took it once the child was
+    // reaped.
+    static ProcessHandle ofChildNamed(pid_t number, std::string_view namePrefix) {
+        ProcessHandle handle(number);
+        if (!handle.valid())
+            return {};
+        // Read after the descriptor's opening, and trusted only while the process it holds has not
+        // ended: until it ends, the number is its own.
+        char path[32] = "/proc/";
+        const auto written = std::to_chars(path + 6, path + sizeof path - 6, number);
+        std::string_view("/stat").copy(written.ptr, 5);
+        char text[512];
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd >= 0 ? ::read(fd, text, sizeof text) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        if (got <= 0)
+            return {};
+        // "number (name) state parent ...": the name may hold any byte, ')' too.
+        const std::string_view stat(text, std::size_t(got));
+        const auto open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+            stat.size() < close + 4)
+            return {};
+        const auto name = stat.substr(open + 1, close - open - 1);
+        std::size_t used = 0;
+        const auto parent = integerFromText<pid_t>(stat.substr(close + 4), &used);
+        if (name.substr(0, namePrefix.size()) != namePrefix || !parent || *parent != ::getpid() || handle.hasEnded())
+            return {};
+        return handle;
+    }
     ProcessHandle(const ProcessHandle&) = delete;
     ProcessHandle& operator=(const ProcessHandle&) = delete;
     ProcessHandle(ProcessHandle&& other) noexcept : m_pid(other.m_pid), m_fd(other.m_fd) {

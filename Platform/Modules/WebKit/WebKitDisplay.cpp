@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -172,11 +173,6 @@ ProcessHandle webKitDisplayTakeServer() {
     return std::move(s_webKitDisplayPrivateXvfb);
 }
 
-pid_t webKitDisplayServerPid() {
-    std::lock_guard<std::mutex> lock(s_webKitDisplayServerMutex);
-    return s_webKitDisplayPrivateXvfb.pid();
-}
-
 // Its own clean-up (the display's lock and socket) takes moments; one that hangs is killed.
 constexpr int kWebKitDisplayGraceMilliseconds = 2000;
 
@@ -236,35 +232,28 @@ void endPrivateXvfbAfterThisProcess() {
 }
 
 void endEngineHelpers() {
-    // Each is killed through a descriptor of its own process (its number may be used again once it
-    // ends), and then waited for: a killed process still runs its end in the kernel, which a loaded
-    // machine may put off, and it has ended only once its descriptor reads as ready.
-    std::vector<int> ending;
+    // Each is killed through a descriptor of its own process, and then waited for: a killed process
+    // still runs its end in the kernel, which a loaded machine may put off, and it has ended only once
+    // its descriptor reads as ready. The toolkit reaps its helpers, so a number read here may be
+    // another process's by the time it is opened: the descriptor is kept only if, once open, its
+    // process is found to be still our helper.
+    std::vector<ProcessHandle> ending;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream children(task.path() / "children");
         for (long child = 0; children >> child;) {
-            if (child <= 0 || pid_t(child) == webKitDisplayServerPid())
+            if (child <= 0 || child > std::numeric_limits<pid_t>::max())
                 continue;
-            std::string name;
-            std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
-            if (name.rfind("WebKit", 0) != 0)
-                continue;
-            // None when it has already been reaped (the toolkit reaps its helpers): nothing to kill.
-            const int process = int(syscall(SYS_pidfd_open, pid_t(child), 0));
-            if (process >= 0 && syscall(SYS_pidfd_send_signal, process, SIGKILL, nullptr, 0) == 0)
-                ending.push_back(process);
-            else if (process >= 0)
-                close(process);
+            auto helper = ProcessHandle::ofChildNamed(pid_t(child), "WebKit");
+            if (helper.signal(SIGKILL))
+                ending.push_back(std::move(helper));
         }
     }
     // One stuck in the kernel (a hung device) is not waited for past this.
     const DisplayDeadline deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kWebKitDisplayGraceMilliseconds);
-    for (const int process : ending) {
-        webKitDisplayPollUntil(process, POLLIN, deadline);
-        close(process);
-    }
+    for (const auto& helper : ending)
+        helper.waitUntilEnded(deadline);
 }
 
 namespace {

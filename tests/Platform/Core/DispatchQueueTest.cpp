@@ -4,13 +4,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 #include "Platform/Core/BackgroundWork.h"
+#include "tests/support/SlowBuild.h"
 
 namespace {
 
@@ -19,6 +22,9 @@ struct DispatchQueueTestWitness {
     std::atomic<bool> alive{true};
     ~DispatchQueueTestWitness() { alive = false; }
 };
+
+// How long a child's step may take to begin before it counts as stuck: far past any machine's load.
+const auto kDispatchQueueTestStuck = std::chrono::duration<double>(30 * corvo::test::kSlowBuildFactor);
 
 // The program quits while a task runs on a global queue, a thread of runOnNewThread or a serial queue
 // nobody destroys; the task goes on once exit is under way, watches a static made before the queue
@@ -54,8 +60,12 @@ DispatchQueueTestWitness* g_dispatchQueueExitTestWitness = nullptr;
 
 // What the task watches: from exit's start, for a while, the static must stay.
 void dispatchQueueExitTestWatch() {
+    const auto stuck = std::chrono::steady_clock::now() + kDispatchQueueTestStuck;
     while (!g_dispatchQueueExitTestExiting)
-        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() > stuck)
+            _exit(5); // exit never began: the program waits for this very clean-up
+        else
+            std::this_thread::yield();
     // Statics go within microseconds of exit's start when nothing holds them back.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     while (std::chrono::steady_clock::now() < until)
@@ -104,8 +114,12 @@ TEST_P(DispatchQueueExitTest, ExitWaitsForTheRunningTask) {
                 if (!atThreadEnd)
                     (*s_queue)->async([] { _exit(4); });
             }
+            const auto stuck = std::chrono::steady_clock::now() + kDispatchQueueTestStuck;
             while (!started)
-                std::this_thread::yield();
+                if (std::chrono::steady_clock::now() > stuck)
+                    _exit(6);
+                else
+                    std::this_thread::yield();
             // Registered after the queues' own stop, so it runs first: the task resumes as exit begins.
             std::atexit([] { g_dispatchQueueExitTestExiting = true; });
             std::exit(0);
@@ -121,6 +135,130 @@ INSTANTIATE_TEST_SUITE_P(
                       DispatchQueueExitCase{"GlobalQueueAtThreadEnd", DispatchQueueExitThread::GlobalQueue, true},
                       DispatchQueueExitCase{"NewThreadAtThreadEnd", DispatchQueueExitThread::NewThread, true},
                       DispatchQueueExitCase{"SerialQueueAtThreadEnd", DispatchQueueExitThread::SerialQueue, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clean-up that never ends (for the test's while) holds exit up for its bound, not for ever: the
+// thread is left behind and the program ends.
+struct DispatchQueueExitTestEndlessCleanUp {
+    bool armed = false;
+    ~DispatchQueueExitTestEndlessCleanUp() {
+        if (!armed)
+            return;
+        static auto* mutex = new std::mutex();
+        static auto* never = new std::condition_variable();
+        std::unique_lock lock(*mutex);
+        never->wait_for(lock, kDispatchQueueTestStuck, [] { return false; });
+        _exit(7); // exit waited for it all along
+    }
+};
+thread_local DispatchQueueExitTestEndlessCleanUp t_dispatchQueueExitTestEndlessCleanUp;
+
+class DispatchQueueExitBoundTest : public ::testing::TestWithParam<DispatchQueueExitCase> {};
+
+TEST_P(DispatchQueueExitBoundTest, ExitLeavesBehindACleanUpThatOutlastsItsWait) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto thread = GetParam().thread;
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> s_armed{false};
+            const auto arm = [] {
+                t_dispatchQueueExitTestEndlessCleanUp.armed = true;
+                s_armed = true;
+            };
+            if (thread == DispatchQueueExitThread::GlobalQueue)
+                pf::DispatchQueue::global().async(arm); // its worker leaves its loop at exit
+            else
+                pf::runOnNewThread(arm);
+            const auto stuck = std::chrono::steady_clock::now() + kDispatchQueueTestStuck;
+            while (!s_armed)
+                if (std::chrono::steady_clock::now() > stuck)
+                    _exit(6);
+                else
+                    std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, DispatchQueueExitBoundTest,
+                         ::testing::Values(DispatchQueueExitCase{"GlobalQueue", DispatchQueueExitThread::GlobalQueue},
+                                           DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A thread's end-of-thread clean-up that, once armed, waits for the next thread's start to have
+// returned (for a while: a start that waits for it instead shows as a clean-up that waited in vain).
+struct DispatchQueueStartTestCleanUp {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool begun = false;
+    bool nextStartReturned = false;
+    bool waitedInVain = false;
+};
+DispatchQueueStartTestCleanUp* g_dispatchQueueStartTestCleanUp = nullptr;
+
+struct DispatchQueueStartTestThreadEnd {
+    bool armed = false;
+    ~DispatchQueueStartTestThreadEnd() {
+        if (!armed)
+            return;
+        auto& cleanUp = *g_dispatchQueueStartTestCleanUp;
+        std::unique_lock lock(cleanUp.mutex);
+        cleanUp.begun = true;
+        cleanUp.changed.notify_all();
+        cleanUp.waitedInVain = !cleanUp.changed.wait_for(lock, std::chrono::seconds(2) * corvo::test::kSlowBuildFactor,
+                                                         [&] { return cleanUp.nextStartReturned; });
+    }
+};
+thread_local DispatchQueueStartTestThreadEnd t_dispatchQueueStartTestThreadEnd;
+
+enum class DispatchQueueStartThread { NewThread, SerialQueue };
+
+struct DispatchQueueStartCase {
+    const char* name;
+    DispatchQueueStartThread ended;   // the thread whose clean-up runs
+    DispatchQueueStartThread started; // the start made meanwhile
+};
+
+class DispatchQueueStartTest : public ::testing::TestWithParam<DispatchQueueStartCase> {};
+
+// A thread has left its loop and runs its clean-up when another thread starts: the start returns at
+// once, whatever that clean-up waits for.
+TEST_P(DispatchQueueStartTest, StartDoesNotWaitForAnEndedThreadsCleanUp) {
+    // Never destroyed: the clean-up may outlive the test when it fails.
+    auto* cleanUp = new DispatchQueueStartTestCleanUp();
+    g_dispatchQueueStartTestCleanUp = cleanUp;
+    const auto arm = [] { t_dispatchQueueStartTestThreadEnd.armed = true; };
+    if (GetParam().ended == DispatchQueueStartThread::NewThread) {
+        pf::runOnNewThread(arm);
+    } else {
+        auto queue = pf::DispatchQueue::serial("ended");
+        queue->async(arm);
+        queue.reset(); // its worker leaves its loop before this returns
+    }
+    {
+        std::unique_lock lock(cleanUp->mutex);
+        ASSERT_TRUE(cleanUp->changed.wait_for(lock, kDispatchQueueTestStuck, [&] { return cleanUp->begun; }));
+    }
+    if (GetParam().started == DispatchQueueStartThread::NewThread)
+        pf::runOnNewThread([] {});
+    else
+        pf::DispatchQueue::serial("started").reset();
+    std::lock_guard lock(cleanUp->mutex);
+    cleanUp->nextStartReturned = true;
+    cleanUp->changed.notify_all();
+    EXPECT_FALSE(cleanUp->waitedInVain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, DispatchQueueStartTest,
+    ::testing::Values(DispatchQueueStartCase{"NewThread", DispatchQueueStartThread::NewThread,
+                                             DispatchQueueStartThread::NewThread},
+                      DispatchQueueStartCase{"SerialQueue", DispatchQueueStartThread::SerialQueue,
+                                             DispatchQueueStartThread::SerialQueue},
+                      DispatchQueueStartCase{"NewThreadThenSerialQueue", DispatchQueueStartThread::NewThread,
+                                             DispatchQueueStartThread::SerialQueue},
+                      DispatchQueueStartCase{"SerialQueueThenNewThread", DispatchQueueStartThread::SerialQueue,
+                                             DispatchQueueStartThread::NewThread}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
