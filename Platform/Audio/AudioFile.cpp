@@ -87,7 +87,8 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
         reader.headerSeconds() * outRate * outChannels > double(maxSamples))
         return kAudioFileTooLongError;
     // Read straight onto the end of the samples: no block to copy them from. A header may say less than
-    // the file holds: the samples never grow past the bound and one frame more, which tells a longer sound.
+    // the file holds, or nothing: the samples never grow past the bound and one frame more, which tells a
+    // longer sound.
     const std::size_t frameSamples = std::size_t(outChannels);
     const std::size_t blockSamples = std::size_t(8192 / outChannels) * frameSamples;
     const std::size_t limit = maxSamples + frameSamples;

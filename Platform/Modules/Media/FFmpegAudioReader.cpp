@@ -262,10 +262,13 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
     if (rc < 0)
         return fail(rc);
     impl->streamIndex = rc;
-    // The track's own length where the header gives it, else the file's (which the demuxer may have
-    // estimated from the bit rate).
+    // The track's own length where the header gives it, else the file's. A length the demuxer made up
+    // from the file's size and its first frames' bit rate (an MP3 with no frame count, an ADTS stream)
+    // is no length the file states: a quiet start at a low rate makes a short sound read as hours.
     const AVStream* stream = impl->format->streams[impl->streamIndex];
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.den > 0)
+    if (impl->format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        impl->headerSeconds = -1;
+    else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.den > 0)
         impl->headerSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     else if (impl->format->duration != AV_NOPTS_VALUE && impl->format->duration > 0)
         impl->headerSeconds = static_cast<double>(impl->format->duration) / AV_TIME_BASE;

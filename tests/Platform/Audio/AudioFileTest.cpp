@@ -13,6 +13,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Media/MediaAudioReader.h"
 #include "support/CaseName.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace corvo::test {
@@ -188,6 +189,47 @@ TEST_F(AudioFileTest, ASoundLongerThanTheBoundIsRefusedByItsHeader) {
     }
     EXPECT_EQ(pf::explainAudioFileStatus(pf::kAudioFileTooLongError),
               "it holds more than 30 minutes of sound, the most a sound file may hold");
+}
+
+// An MP3 with no frame count states no length: FFmpeg guesses one from the file's size and the bit rate of
+// its first frames, and a quiet start at 8 kbps before a sound at 160 kbps makes two minutes read as 37
+// minutes. Such a file is decoded against the bound; one whose frame count says more than the bound is
+// still refused by its header, before anything is decoded.
+TEST_F(AudioFileTest, ALengthGuessedFromTheBitRateIsNotTheFilesWord) {
+    const auto encode = [&](const std::string& name, const std::string& source, int seconds, const std::string& rate,
+                            bool frameCount) {
+        int code = -1;
+        runCommand("ffmpeg -v error -f lavfi -i " + source + " -t " + std::to_string(seconds) +
+                       " -c:a libmp3lame -b:a " + rate + " -write_xing " + (frameCount ? "1" : "0") +
+                       " -id3v2_version 0 -f mp3 -y " + shellQuote(path(name)) + " 2>&1",
+                   &code);
+        EXPECT_EQ(code, 0) << name;
+        return pf::readFileText(path(name)).value_or("");
+    };
+    std::unique_ptr<pf::AudioFile> f;
+    const auto secondsRead = [&](const std::string& name) {
+        EXPECT_EQ(pf::AudioFile::open(path(name), f, 22050, 1), pf::kAudioNoError) << name;
+        return f ? double(f->numFrames()) / 22050 : 0.0;
+    };
+    const std::string quiet = encode("quiet.mp3", "anullsrc=r=24000:cl=mono", 3, "8k", false);
+    const std::string loud = encode("loud.mp3", "anoisesrc=r=24000:a=0.5", 1, "160k", false);
+    ASSERT_FALSE(quiet.empty() || loud.empty());
+    std::string guessed = quiet;
+    int copies = 0;
+    for (; guessed.size() * 8 / 8000 <= 5 * 1800 / 4; ++copies) // at the quiet start's rate: 37.5 minutes
+        guessed += loud;
+    writeText(path("guessed.mp3"), guessed);
+    const double expected = secondsRead("quiet.mp3") + copies * secondsRead("loud.mp3");
+    EXPECT_NEAR(secondsRead("guessed.mp3"), expected, expected / 100);
+
+    // The same sound with a frame count, which says seven hours.
+    std::string stated = encode("stated.mp3", "anoisesrc=r=24000:a=0.5", 1, "32k", true);
+    const std::size_t tag = stated.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    stated[tag + 8] = 0;
+    stated[tag + 9] = 0x10; // 2^20 frames of 576 samples
+    writeText(path("stated.mp3"), stated);
+    EXPECT_EQ(pf::AudioFile::open(path("stated.mp3"), f, 22050, 1), pf::kAudioFileTooLongError);
 }
 
 TEST_F(AudioFileTest, ConvertsACompressedSoundToWavAtItsOwnRate) {
