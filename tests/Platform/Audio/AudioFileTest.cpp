@@ -193,8 +193,8 @@ TEST_F(AudioFileTest, ASoundLongerThanTheBoundIsRefusedByItsHeader) {
 
 // An MP3 with no frame count states no length: FFmpeg guesses one from the file's size and the bit rate of
 // its first frames, and a quiet start at 8 kbps before a sound at 160 kbps makes two minutes read as 37
-// minutes. Such a file is decoded against the bound; one whose frame count says more than the bound is
-// still refused by its header, before anything is decoded.
+// minutes. Such a file is decoded against the bound, and refused only when it holds more; one whose frame
+// count says more than the bound is still refused by its header, before anything is decoded.
 TEST_F(AudioFileTest, ALengthGuessedFromTheBitRateIsNotTheFilesWord) {
     const auto encode = [&](const std::string& name, const std::string& source, int seconds, const std::string& rate,
                             bool frameCount) {
@@ -222,7 +222,23 @@ TEST_F(AudioFileTest, ALengthGuessedFromTheBitRateIsNotTheFilesWord) {
     const double expected = secondsRead("quiet.mp3") + copies * secondsRead("loud.mp3");
     EXPECT_NEAR(secondsRead("guessed.mp3"), expected, expected / 100);
 
-    // The same sound with a frame count, which says seven hours.
+    // A WAV whose sizes say nothing (as a stream writes it) has a length guessed from its bit rate too: it
+    // reads up to the bound and is refused past it as it decodes.
+    const int most = int(pf::AudioFile::kMaxSeconds); // frames at 1 Hz
+    for (const int frames : {most, most + 1}) {
+        auto bytes = pf::wavHeader(0, 1, 1);
+        for (const std::size_t size : {4, 40})
+            std::fill_n(bytes.begin() + std::ptrdiff_t(size), 4, 0xFF);
+        bytes[28] = 1; // bytes a second
+        bytes[32] = 1; // bytes a frame
+        bytes[34] = 8;
+        bytes.resize(bytes.size() + std::size_t(frames), 0x90);
+        writeText(path("stream.wav"), std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(pf::AudioFile::open(path("stream.wav"), f),
+                  frames > most ? pf::kAudioFileTooLongError : pf::kAudioNoError);
+    }
+
+    // An MP3 whose frame count says seven hours.
     std::string stated = encode("stated.mp3", "anoisesrc=r=24000:a=0.5", 1, "32k", true);
     const std::size_t tag = stated.find("Info");
     ASSERT_NE(tag, std::string::npos);
