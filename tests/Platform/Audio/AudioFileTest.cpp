@@ -248,6 +248,46 @@ TEST_F(AudioFileTest, ALengthGuessedFromTheBitRateIsNotTheFilesWord) {
     EXPECT_EQ(pf::AudioFile::open(path("stated.mp3"), f, 22050, 1), pf::kAudioFileTooLongError);
 }
 
+// A sound is decoded into room sized by the length its header states: a header that says less than the
+// file holds, more, or nothing changes where the samples are kept, never which ones come out.
+TEST_F(AudioFileTest, TheLengthAHeaderStatesChangesNoSample) {
+    const int rate = 8000;
+    Samples sound(std::size_t(20 * rate) * 2);
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] = std::int16_t(int((i * 7919) % 60000) - 30000);
+    writeWav(path("ramp.wav"), sound, rate, 2);
+    int code = -1;
+    runCommand("ffmpeg -v error -i " + shellQuote(path("ramp.wav")) + " -c:a flac -y " + shellQuote(path("ramp.flac")) +
+                   " 2>&1",
+               &code);
+    ASSERT_EQ(code, 0);
+    const std::string flac = pf::readFileText(path("ramp.flac")).value_or("");
+    ASSERT_GT(flac.size(), 26u);
+    ASSERT_EQ(flac.substr(0, 4), "fLaC");
+    std::unique_ptr<pf::AudioFile> truth;
+    ASSERT_EQ(pf::AudioFile::open(path("ramp.flac"), truth, 22050, 1), pf::kAudioNoError);
+
+    // The frame count is the last 36 bits of the stream description's first 8 bytes after its sizes.
+    const struct {
+        const char* name;
+        std::uint64_t frames;
+    } cases[] = {{"ASecond", std::uint64_t(rate)}, {"AMinute", std::uint64_t(60 * rate)}, {"Nothing", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string said = flac;
+        said[21] = char((said[21] & 0xF0) | int(c.frames >> 32));
+        for (int i = 0; i < 4; ++i)
+            said[22 + i] = char(c.frames >> (24 - 8 * i));
+        writeText(path("said.flac"), said);
+        std::unique_ptr<pf::AudioFile> f;
+        ASSERT_EQ(pf::AudioFile::open(path("said.flac"), f), pf::kAudioNoError);
+        EXPECT_EQ(f->dataFormat(), pf::AudioStreamDescription::linearPCM16(rate, 2));
+        EXPECT_TRUE(f->samples() == sound);
+        ASSERT_EQ(pf::AudioFile::open(path("said.flac"), f, 22050, 1), pf::kAudioNoError);
+        EXPECT_TRUE(f->samples() == truth->samples());
+    }
+}
+
 TEST_F(AudioFileTest, ConvertsACompressedSoundToWavAtItsOwnRate) {
     const std::string m4a = makeM4a("mono44.m4a", 44100, 1.0, 441);
     const std::string wav = path("mono44.wav");
