@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/mman.h>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -25,6 +28,16 @@ constexpr std::size_t kMaxSamples = std::size_t(1) << 30;
 // header says (a header is the file's word, not its sound: a reservation of gigabytes would fail).
 constexpr std::size_t kFirstBlockSamples = std::size_t(1) << 18;
 constexpr std::size_t kMostBlockSamples = std::size_t(1) << 27;
+
+// A long sound's block in pages of 2 MB where the system gives them: touching each 4 KB page for the first
+// time is most of what decoding a long quiet sound costs.
+void adviseLargePages(const std::vector<std::int16_t>& block) {
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(block.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(block.data() + block.capacity()) & ~(kLargePage - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // The samples the longest sound may become at this rate and these channels: whole frames.
 std::size_t audioFileMaxSamples(int rate, int channels) {
@@ -116,6 +129,7 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
             block = {};
             const std::size_t size = std::min({std::max(blockSamples, total), kMostBlockSamples, limit - total});
             block.reserve(size / frameSamples * frameSamples);
+            adviseLargePages(block);
         }
         // Each step goes through a small buffer that stays in the cache: read straight onto the block, the
         // block's room would be zeroed first, a pass over the whole sound for nothing.
