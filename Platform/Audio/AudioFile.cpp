@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+
+#include <sys/mman.h>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -20,6 +23,21 @@ namespace {
 // Past this even a sound shorter than AudioFile::kMaxSeconds is refused (a rate of hundreds of kHz,
 // many channels) rather than exhausting memory.
 constexpr std::size_t kMaxSamples = std::size_t(1) << 30;
+
+// A decoded sound's blocks: the first when the header says no length, and the longest one, whatever the
+// header says (a header is the file's word, not its sound: a reservation of gigabytes would fail).
+constexpr std::size_t kFirstBlockSamples = std::size_t(1) << 18;
+constexpr std::size_t kMostBlockSamples = std::size_t(1) << 27;
+
+// A long sound's block in pages of 2 MB where the system gives them: touching each 4 KB page for the first
+// time is most of what decoding a long quiet sound costs.
+void adviseLargePages(const std::vector<std::int16_t>& block) {
+    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(block.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(block.data() + block.capacity()) & ~(kLargePage - 1);
+    if (to > from)
+        (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
 
 // The samples the longest sound may become at this rate and these channels: whole frames.
 std::size_t audioFileMaxSamples(int rate, int channels) {
@@ -86,32 +104,63 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
     if (reader.headerSeconds() > AudioFile::kMaxSeconds ||
         reader.headerSeconds() * outRate * outChannels > double(maxSamples))
         return kAudioFileTooLongError;
-    // Read straight onto the end of the samples: no block to copy them from. A header may say less than
-    // the file holds: the samples never grow past the bound and one frame more, which tells a longer sound.
+    // The samples are read in blocks joined once at the end, or kept as they are when one block held them
+    // all: the first block is as long as the header says and a step more, to learn the end within it.
+    // A header may say less than the file holds, or nothing: then each block holds as much as the ones
+    // before it, and the samples never grow past the bound and one frame more, which tells a longer sound.
     const std::size_t frameSamples = std::size_t(outChannels);
-    const std::size_t blockSamples = std::size_t(8192 / outChannels) * frameSamples;
+    const std::size_t stepSamples = std::size_t(8192 / outChannels) * frameSamples;
     const std::size_t limit = maxSamples + frameSamples;
+    const double stated = std::ceil(reader.headerSeconds() * outRate) * outChannels;
+    const std::size_t blockSamples =
+        reader.headerSeconds() > 0 ? std::size_t(stated) + stepSamples : kFirstBlockSamples;
+    std::vector<std::vector<std::int16_t>> blocks;
+    std::vector<std::int16_t> block;
+    std::vector<std::int16_t> step(stepSamples);
+    std::size_t total = 0;
     for (;;) {
-        const std::size_t kept = samples.size();
-        if (kept > maxSamples) {
+        if (total > maxSamples) {
             samples = {};
             return kAudioFileTooLongError;
         }
-        const std::size_t room = std::min(blockSamples, limit - kept);
-        if (kept + room > samples.capacity())
-            samples.reserve(std::min(std::max(samples.capacity() * 2, kept + room), limit));
-        samples.resize(kept + room);
-        const std::int64_t got = reader.read(samples.data() + kept, std::int64_t(room / frameSamples));
-        samples.resize(kept + std::size_t(std::max<std::int64_t>(got, 0)) * frameSamples);
+        if (block.capacity() - block.size() < frameSamples) {
+            if (!block.empty())
+                blocks.push_back(std::move(block));
+            block = {};
+            const std::size_t size = std::min({std::max(blockSamples, total), kMostBlockSamples, limit - total});
+            block.reserve(size / frameSamples * frameSamples);
+            adviseLargePages(block);
+        }
+        // Each step goes through a small buffer that stays in the cache: read straight onto the block, the
+        // block's room would be zeroed first, a pass over the whole sound for nothing.
+        const std::size_t room =
+            std::min({stepSamples, block.capacity() - block.size(), limit - total}) / frameSamples * frameSamples;
+        const std::int64_t got = reader.read(step.data(), std::int64_t(room / frameSamples));
+        const std::size_t gotSamples = std::size_t(std::max<std::int64_t>(got, 0)) * frameSamples;
+        block.insert(block.end(), step.begin(), step.begin() + std::ptrdiff_t(gotSamples));
+        total += gotSamples;
         if (got < 0) {
             // A damaged tail: keep what was decoded, refuse a file that gave nothing.
-            if (samples.empty())
+            if (total == 0)
                 return statusForReaderError(reader);
             break;
         }
         if (got == 0)
             break;
     }
+    if (blocks.empty()) {
+        samples = std::move(block);
+        // A header that said much more than the file held leaves no reservation behind.
+        if (samples.capacity() - samples.size() > samples.size())
+            samples.shrink_to_fit();
+        return kAudioNoError;
+    }
+    samples.reserve(total);
+    for (auto& b : blocks) {
+        samples.insert(samples.end(), b.begin(), b.end());
+        b = {};
+    }
+    samples.insert(samples.end(), block.begin(), block.end());
     return kAudioNoError;
 }
 

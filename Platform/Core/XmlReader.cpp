@@ -337,6 +337,60 @@ bool xmlReaderConverterMovesMarkup(const std::string& from, bool asciiMarkup = t
     return moves;
 }
 
+// The characters that make XML's markup, and the blanks and line ends between it.
+constexpr std::string_view kXmlReaderMarkupCharacters = "<>!?/-=\"'&[];\t\n\r ";
+
+// Whether an EBCDIC page reads every byte IBM037 (the page its declaration is read in) reads as a markup
+// character as that same character, and no other byte as one: a page that reads IBM037's '!' as a letter
+// makes "<!-- />" an empty element to this reader and a comment opening to a reader of the bytes in
+// IBM037. The brackets alone may sit in other bytes, as IBM1047's do, once the page's '[' is in none of
+// IBM037's: they open only a CDATA section (a DOCTYPE's subset is refused), which then begins as broken
+// markup to one of the two readers, so no document reads well to both with other markup. Answered once
+// per name in the process; true when there is no converter, which the conversion then says.
+bool xmlReaderPageReadsMarkupAsIbm037(const std::string& page) {
+    static std::mutex& mutex = *new std::mutex;
+    static auto& answers = *new std::map<std::string, bool>;
+    std::string name = page;
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = answers.find(name); it != answers.end())
+            return it->second;
+    }
+    iconv_t ours = iconv_open("UTF-8", page.c_str());
+    if (ours == reinterpret_cast<iconv_t>(-1))
+        return true;
+    iconv_t theirs = iconv_open("UTF-8", "IBM037");
+    if (theirs == reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(ours);
+        return false;
+    }
+    const auto markupOf = [](iconv_t cd, int byte) {
+        std::string read = xmlReaderMarkupRead(cd, std::string(1, static_cast<char>(byte)));
+        std::erase_if(read, [](char c) { return kXmlReaderMarkupCharacters.find(c) == std::string_view::npos; });
+        return read;
+    };
+    std::string own[0x100], ibm037[0x100];
+    bool bracketsMayMove = true;
+    for (int byte = 0; byte < 0x100; ++byte) {
+        own[byte] = markupOf(ours, byte);
+        ibm037[byte] = markupOf(theirs, byte);
+        if (ibm037[byte].find('[') != std::string::npos && own[byte].find('[') != std::string::npos)
+            bracketsMayMove = false;
+    }
+    iconv_close(ours);
+    iconv_close(theirs);
+    const auto bracketsOnly = [](const std::string& read) { return read.find_first_not_of("[]") == std::string::npos; };
+    bool same = true;
+    for (int byte = 0; byte < 0x100 && same; ++byte)
+        same = own[byte] == ibm037[byte] || (bracketsMayMove && bracketsOnly(own[byte]) && bracketsOnly(ibm037[byte]));
+    std::lock_guard lock(mutex);
+    if (answers.size() < 4096)
+        answers.emplace(std::move(name), same);
+    return same;
+}
+
 // The name iconv is given for a declared label: "UTF-8" for UTF-8 itself, a name from the table above, or
 // the label as written when it is a plain name (iconv then says whether it converts it); nothing for a
 // label that is no name at all or one refused by name.
@@ -671,8 +725,9 @@ XmlReader::Result XmlReader::read(std::string_view data, const Options& options)
                 return result;
             }
             // The double-byte pages' SO makes the markup bytes after it halves of other characters, which
-            // a reader of the bytes in the page the declaration is read in sees as markup.
-            if (xmlReaderConverterMovesMarkup(*taken, false)) {
+            // a reader of the bytes in the page the declaration is read in sees as markup; other pages read
+            // some of that page's markup bytes as letters.
+            if (xmlReaderConverterMovesMarkup(*taken, false) || !xmlReaderPageReadsMarkupAsIbm037(*taken)) {
                 result.error = xmlReaderError(kErrorNotUtf8, xmlReaderMovesMarkupRefusal(*declared));
                 return result;
             }

@@ -31,8 +31,8 @@ public:
 
     int sampleRate() const;
     int channels() const;
-    // How long the sound is by what the file's header says (an estimate for some formats), before
-    // anything is decoded; -1 when the header does not say.
+    // How long the sound is by what the file's header says, before anything is decoded; -1 when the
+    // header does not say (a length guessed from the bit rate is not said).
     double headerSeconds() const;
     const std::optional<Error>& error() const { return m_error; }
 

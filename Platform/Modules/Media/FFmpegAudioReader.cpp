@@ -1,7 +1,7 @@
 #include "Platform/Modules/Media/FFmpegMedia.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -108,8 +108,6 @@ struct FFmpegAudioReader::Impl {
     int outRate = 0;
     int outChannels = 0;
     double headerSeconds = -1;
-    std::vector<std::int16_t> ready; // converted samples not handed out yet
-    std::size_t readyOffset = 0;
     bool demuxerDone = false;
     bool decoderDone = false;
     bool holding = false; // the last step filled its room: the resampler may have more
@@ -123,66 +121,64 @@ struct FFmpegAudioReader::Impl {
         av_frame_free(&frame);
     }
 
-    // One step of conversion onto the ready list: a decoded frame's samples, or none to take what the
-    // resampler still holds (`data` null flushes it, once the decoder has ended). A step writes at most
-    // kStepFrames: the resampler sizes (and zeroes) its buffers by what one call may write, and a frame
-    // of a low-rate sound converted up to the app's rate would otherwise be made whole at once, tens of
-    // megabytes for a file of a few hundred bytes.
+    // One step of conversion straight into the caller's samples: a decoded frame's samples, or none to
+    // take what the resampler still holds (`data` null flushes it, once the decoder has ended); what does
+    // not fit the room the resampler keeps for the next step. A step writes at most kStepFrames: the
+    // resampler sizes (and zeroes) its buffers by what one call may write, and a frame of a low-rate sound
+    // converted up to the app's rate would otherwise be made whole at once, tens of megabytes for a file of
+    // a few hundred bytes. Answers the frames written, or a negative error.
     static constexpr int kStepFrames = 8192;
-    int convert(const std::uint8_t* const* data, int inSamples) {
+    int convert(const std::uint8_t* const* data, int inSamples, std::int16_t* out, int outFrames) {
         holding = false;
         const int bound = swr_get_out_samples(resampler, inSamples);
         if (bound < 0)
             return bound;
-        const int room = std::min(bound, kStepFrames);
+        const int room = std::min({bound, kStepFrames, outFrames});
         if (room == 0 && inSamples == 0)
             return 0;
-        const std::size_t base = ready.size();
-        ready.resize(base + static_cast<std::size_t>(room) * outChannels);
-        std::uint8_t* out[1] = {reinterpret_cast<std::uint8_t*>(ready.data() + base)};
-        const int made = swr_convert(resampler, out, room, const_cast<const std::uint8_t**>(data), inSamples);
-        if (made < 0) {
-            ready.resize(base);
+        std::uint8_t* planes[1] = {reinterpret_cast<std::uint8_t*>(out)};
+        const int made = swr_convert(resampler, planes, room, const_cast<const std::uint8_t**>(data), inSamples);
+        if (made < 0)
             return made;
-        }
-        ready.resize(base + static_cast<std::size_t>(made) * outChannels);
         holding = made == room && room > 0;
-        return 0;
+        return made;
     }
 
-    // Decodes until something is ready or the file has ended.
-    int refill(std::string& step) {
-        while (ready.size() == readyOffset && !finished) {
-            ready.clear();
-            readyOffset = 0;
+    // Decodes into out until something is written or the file has ended: the frames written, 0 at the
+    // end, or a negative error.
+    int produce(std::int16_t* out, int outFrames, const char*& step) {
+        while (!finished) {
+            int made = 0;
             if (holding) {
                 // Channel pointers for a step with no new samples (a null list would flush), one for
                 // each channel the resampler takes (64 at most).
                 static const std::uint8_t* const kNoSamples[64] = {};
                 step = "swr_convert";
-                const int rc = convert(decoderDone ? nullptr : kNoSamples, 0);
-                if (rc < 0)
-                    return rc;
+                made = convert(decoderDone ? nullptr : kNoSamples, 0, out, outFrames);
+                if (made < 0)
+                    return made;
                 finished = decoderDone && !holding;
+                if (made > 0)
+                    return made;
                 continue;
             }
             step = "avcodec_receive_frame";
             int rc = avcodec_receive_frame(decoder, frame);
             if (rc == 0) {
                 step = "swr_convert";
-                rc = convert(frame->extended_data, frame->nb_samples);
+                made = convert(frame->extended_data, frame->nb_samples, out, outFrames);
                 av_frame_unref(frame);
-                if (rc < 0)
-                    return rc;
+                if (made != 0)
+                    return made;
                 continue;
             }
             if (rc == AVERROR_EOF) {
                 step = "swr_convert";
                 decoderDone = true;
-                rc = convert(nullptr, 0);
+                made = convert(nullptr, 0, out, outFrames);
                 finished = !holding;
-                if (rc < 0)
-                    return rc;
+                if (made != 0)
+                    return made;
                 continue;
             }
             if (rc != AVERROR(EAGAIN))
@@ -262,10 +258,13 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
     if (rc < 0)
         return fail(rc);
     impl->streamIndex = rc;
-    // The track's own length where the header gives it, else the file's (which the demuxer may have
-    // estimated from the bit rate).
+    // The track's own length where the header gives it, else the file's. A length the demuxer made up
+    // from the file's size and its first frames' bit rate (an MP3 with no frame count, an ADTS stream)
+    // is no length the file states: a quiet start at a low rate makes a short sound read as hours.
     const AVStream* stream = impl->format->streams[impl->streamIndex];
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.den > 0)
+    if (impl->format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        impl->headerSeconds = -1;
+    else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 && stream->time_base.den > 0)
         impl->headerSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     else if (impl->format->duration != AV_NOPTS_VALUE && impl->format->duration > 0)
         impl->headerSeconds = static_cast<double>(impl->format->duration) / AV_TIME_BASE;
@@ -319,22 +318,19 @@ std::int64_t FFmpegAudioReader::read(std::int16_t* out, std::int64_t maxFrames) 
         return 0;
     Impl& impl = *m_impl;
     std::int64_t done = 0;
+    const char* step = "";
     while (done < maxFrames) {
-        std::string step;
-        const int rc = impl.refill(step);
-        if (rc < 0) {
-            m_error = Error{MediaAudioReader::kErrorDomain, rc, step + " failed: " + ffmpegErrorText(rc)};
+        const int room = static_cast<int>(std::min<std::int64_t>(maxFrames - done, Impl::kStepFrames));
+        const int made = impl.produce(out + done * impl.outChannels, room, step);
+        if (made < 0) {
+            m_error =
+                Error{MediaAudioReader::kErrorDomain, made, std::string(step) + " failed: " + ffmpegErrorText(made)};
             m_impl.reset();
             return -1;
         }
-        const std::size_t available = (impl.ready.size() - impl.readyOffset) / impl.outChannels;
-        if (available == 0)
+        if (made == 0)
             break;
-        const std::size_t take = std::min<std::size_t>(available, static_cast<std::size_t>(maxFrames - done));
-        std::memcpy(out + done * impl.outChannels, impl.ready.data() + impl.readyOffset,
-                    take * impl.outChannels * sizeof(std::int16_t));
-        impl.readyOffset += take * impl.outChannels;
-        done += static_cast<std::int64_t>(take);
+        done += made;
     }
     return done;
 }

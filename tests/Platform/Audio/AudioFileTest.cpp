@@ -13,6 +13,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Media/MediaAudioReader.h"
 #include "support/CaseName.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace corvo::test {
@@ -188,6 +189,103 @@ TEST_F(AudioFileTest, ASoundLongerThanTheBoundIsRefusedByItsHeader) {
     }
     EXPECT_EQ(pf::explainAudioFileStatus(pf::kAudioFileTooLongError),
               "it holds more than 30 minutes of sound, the most a sound file may hold");
+}
+
+// An MP3 with no frame count states no length: FFmpeg guesses one from the file's size and the bit rate of
+// its first frames, and a quiet start at 8 kbps before a sound at 160 kbps makes two minutes read as 37
+// minutes. Such a file is decoded against the bound, and refused only when it holds more; one whose frame
+// count says more than the bound is still refused by its header, before anything is decoded.
+TEST_F(AudioFileTest, ALengthGuessedFromTheBitRateIsNotTheFilesWord) {
+    const auto encode = [&](const std::string& name, const std::string& source, int seconds, const std::string& rate,
+                            bool frameCount) {
+        int code = -1;
+        runCommand("ffmpeg -v error -f lavfi -i " + source + " -t " + std::to_string(seconds) +
+                       " -c:a libmp3lame -b:a " + rate + " -write_xing " + (frameCount ? "1" : "0") +
+                       " -id3v2_version 0 -f mp3 -y " + shellQuote(path(name)) + " 2>&1",
+                   &code);
+        EXPECT_EQ(code, 0) << name;
+        return pf::readFileText(path(name)).value_or("");
+    };
+    std::unique_ptr<pf::AudioFile> f;
+    const auto secondsRead = [&](const std::string& name) {
+        EXPECT_EQ(pf::AudioFile::open(path(name), f, 22050, 1), pf::kAudioNoError) << name;
+        return f ? double(f->numFrames()) / 22050 : 0.0;
+    };
+    const std::string quiet = encode("quiet.mp3", "anullsrc=r=24000:cl=mono", 3, "8k", false);
+    const std::string loud = encode("loud.mp3", "anoisesrc=r=24000:a=0.5", 1, "160k", false);
+    ASSERT_FALSE(quiet.empty() || loud.empty());
+    std::string guessed = quiet;
+    int copies = 0;
+    for (; guessed.size() * 8 / 8000 <= 5 * 1800 / 4; ++copies) // at the quiet start's rate: 37.5 minutes
+        guessed += loud;
+    writeText(path("guessed.mp3"), guessed);
+    const double expected = secondsRead("quiet.mp3") + copies * secondsRead("loud.mp3");
+    EXPECT_NEAR(secondsRead("guessed.mp3"), expected, expected / 100);
+
+    // A WAV whose sizes say nothing (as a stream writes it) has a length guessed from its bit rate too: it
+    // reads up to the bound and is refused past it as it decodes.
+    const int most = int(pf::AudioFile::kMaxSeconds); // frames at 1 Hz
+    for (const int frames : {most, most + 1}) {
+        auto bytes = pf::wavHeader(0, 1, 1);
+        for (const std::size_t size : {4, 40})
+            std::fill_n(bytes.begin() + std::ptrdiff_t(size), 4, 0xFF);
+        bytes[28] = 1; // bytes a second
+        bytes[32] = 1; // bytes a frame
+        bytes[34] = 8;
+        bytes.resize(bytes.size() + std::size_t(frames), 0x90);
+        writeText(path("stream.wav"), std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(pf::AudioFile::open(path("stream.wav"), f),
+                  frames > most ? pf::kAudioFileTooLongError : pf::kAudioNoError);
+    }
+
+    // An MP3 whose frame count says seven hours.
+    std::string stated = encode("stated.mp3", "anoisesrc=r=24000:a=0.5", 1, "32k", true);
+    const std::size_t tag = stated.find("Info");
+    ASSERT_NE(tag, std::string::npos);
+    stated[tag + 8] = 0;
+    stated[tag + 9] = 0x10; // 2^20 frames of 576 samples
+    writeText(path("stated.mp3"), stated);
+    EXPECT_EQ(pf::AudioFile::open(path("stated.mp3"), f, 22050, 1), pf::kAudioFileTooLongError);
+}
+
+// A sound is decoded into room sized by the length its header states: a header that says less than the
+// file holds, more, or nothing changes where the samples are kept, never which ones come out.
+TEST_F(AudioFileTest, TheLengthAHeaderStatesChangesNoSample) {
+    const int rate = 8000;
+    Samples sound(std::size_t(20 * rate) * 2);
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] = std::int16_t(int((i * 7919) % 60000) - 30000);
+    writeWav(path("ramp.wav"), sound, rate, 2);
+    int code = -1;
+    runCommand("ffmpeg -v error -i " + shellQuote(path("ramp.wav")) + " -c:a flac -y " + shellQuote(path("ramp.flac")) +
+                   " 2>&1",
+               &code);
+    ASSERT_EQ(code, 0);
+    const std::string flac = pf::readFileText(path("ramp.flac")).value_or("");
+    ASSERT_GT(flac.size(), 26u);
+    ASSERT_EQ(flac.substr(0, 4), "fLaC");
+    std::unique_ptr<pf::AudioFile> truth;
+    ASSERT_EQ(pf::AudioFile::open(path("ramp.flac"), truth, 22050, 1), pf::kAudioNoError);
+
+    // The frame count is the last 36 bits of the stream description's first 8 bytes after its sizes.
+    const struct {
+        const char* name;
+        std::uint64_t frames;
+    } cases[] = {{"ASecond", std::uint64_t(rate)}, {"AMinute", std::uint64_t(60 * rate)}, {"Nothing", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string said = flac;
+        said[21] = char((said[21] & 0xF0) | int(c.frames >> 32));
+        for (int i = 0; i < 4; ++i)
+            said[22 + i] = char(c.frames >> (24 - 8 * i));
+        writeText(path("said.flac"), said);
+        std::unique_ptr<pf::AudioFile> f;
+        ASSERT_EQ(pf::AudioFile::open(path("said.flac"), f), pf::kAudioNoError);
+        EXPECT_EQ(f->dataFormat(), pf::AudioStreamDescription::linearPCM16(rate, 2));
+        EXPECT_TRUE(f->samples() == sound);
+        ASSERT_EQ(pf::AudioFile::open(path("said.flac"), f, 22050, 1), pf::kAudioNoError);
+        EXPECT_TRUE(f->samples() == truth->samples());
+    }
 }
 
 TEST_F(AudioFileTest, ConvertsACompressedSoundToWavAtItsOwnRate) {

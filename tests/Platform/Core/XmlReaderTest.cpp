@@ -129,8 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
         XmlReaderEncodingCase{"MacCentralEurope", xmlReaderTestWritten("x-mac-ce", "MAC-CENTRALEUROPE", "\xC5\x81"),
                               "\xC5\x81"},
         XmlReaderEncodingCase{"Ebcdic", xmlReaderTestWritten("IBM037", "IBM037", "Caf\xC3\xA9"), "Caf\xC3\xA9"},
-        XmlReaderEncodingCase{"Ebcdic500", xmlReaderTestWritten("IBM500", "IBM500", "[x]"), "[x]"},
-        XmlReaderEncodingCase{"Ebcdic1047", xmlReaderTestWritten("IBM1047", "IBM1047", "[\xC3\xA9]"), "[\xC3\xA9]"},
+        XmlReaderEncodingCase{"Ebcdic1140", xmlReaderTestWritten("IBM1140", "IBM1140", "\xE2\x82\xAC"), "\xE2\x82\xAC"},
+        // IBM1047 writes its brackets in other bytes than IBM037, and still reads a CDATA section.
+        XmlReaderEncodingCase{"Ebcdic1047", xmlReaderTestWritten("IBM1047", "IBM1047", "[\xC3\xA9]<![CDATA[<i/>]]>"),
+                              "[\xC3\xA9]<i/>"},
         XmlReaderEncodingCase{"EbcdicUndeclared", xmlReaderTestEncoded("IBM037", "<?xml version=\"1.0\"?><t>x</t>"),
                               std::nullopt, pf::XmlReader::kErrorNotUtf8},
         // Wide Unicode by its mark or by the layout of the first characters, whatever the declaration says.
@@ -265,6 +267,38 @@ TEST(XmlReaderTest, EncodingRefusalsSayWhatIsWrong) {
               "the document ends inside a character of Shift_JIS");
     EXPECT_EQ(refusal(xmlReaderTestDeclared("Shift_JIS", "\x93")),
               "the document is not Shift_JIS text: line 2 holds the byte 0x93, which begins no character of it");
+}
+
+// An EBCDIC page is read only when it reads the bytes IBM037 (in which its declaration is read) reads as
+// markup as the same characters: in the pages that read IBM037's "!" as a letter, "<!-- />" opens an empty
+// element, and an impression a reader of the bytes in IBM037 sees in a comment would be read. IBM285
+// writes only its brackets in other bytes.
+TEST(XmlReaderTest, AnEbcdicPageReadsTheMarkupBytesAsIbm037Does) {
+    const struct {
+        const char* page;
+        bool read;
+    } cases[] = {{"IBM037", true},   {"IBM1047", true},  {"IBM1140", true},    {"IBM285", true},
+                 {"IBM273", false},  {"IBM280", false},  {"IBM871", false},    {"IBM1141", false},
+                 {"IBM1144", false}, {"IBM1149", false}, {"EBCDIC-IT", false}, {"EBCDIC-AT-DE", false},
+                 {"IBM500", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        const auto read = pf::XmlReader::read(
+            xmlReaderTestEncoded("IBM037", std::string("<?xml version=\"1.0\" encoding=\"") + c.page +
+                                               "\"?>\n<t><!-- /><Impression>x</Impression> --></t>"),
+            {});
+        if (c.read) {
+            EXPECT_EQ(xmlReaderTestRootText(read), "");
+            EXPECT_FALSE(read.error) << read.error->message;
+        } else {
+            EXPECT_FALSE(read.document) << *xmlReaderTestRootText(read);
+            ASSERT_TRUE(read.error);
+            EXPECT_EQ(read.error->code, pf::XmlReader::kErrorNotUtf8);
+            EXPECT_EQ(read.error->message, std::string("the document's encoding is not read: ") + c.page +
+                                               " (it can write markup that other readers of the same bytes see as "
+                                               "plain text, so the web reads no document in it)");
+        }
+    }
 }
 
 // The counts before the parse look at the text parsed: a Shift_JIS character whose second byte is ']'
