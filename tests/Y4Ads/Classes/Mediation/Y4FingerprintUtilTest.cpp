@@ -48,6 +48,22 @@ TEST_F(Y4FingerprintUtilTest, OnlyWhenSwitchedOnAndLegacyOnExplicitFalse) {
     EXPECT_EQ(legacyCells(*Y4FingerprintUtil::getFingerprintForType(5, 0)).size(), 3u);
 }
 
+// The server may send either switch as a number: 1 and 0 read as true and false; a text is no switch.
+TEST_F(Y4FingerprintUtilTest, TheSwitchesReadNumbersAsBooleans) {
+    setAdAttributes({{"useBannerFingerPrinting", 1}});
+    ASSERT_TRUE(Y4FingerprintUtil::getFingerprintForType(12, 0));
+    EXPECT_EQ(Y4FingerprintUtil::getFingerprintForType(12, 0)->subviews().size(), 10u);
+    setAdAttributes({{"useBannerFingerPrinting", 0}});
+    EXPECT_FALSE(Y4FingerprintUtil::getFingerprintForType(12, 0));
+    setAdAttributes({{"useBannerFingerPrinting", "true"}});
+    EXPECT_FALSE(Y4FingerprintUtil::getFingerprintForType(12, 0));
+    setAdAttributes({{"useBannerFingerPrinting", 1}, {"bFPUEB", 0}});
+    ASSERT_TRUE(Y4FingerprintUtil::getFingerprintForType(5, 0));
+    EXPECT_EQ(legacyCells(*Y4FingerprintUtil::getFingerprintForType(5, 0)).size(), 3u);
+    setAdAttributes({{"useBannerFingerPrinting", true}, {"bFPUEB", "false"}});
+    EXPECT_EQ(Y4FingerprintUtil::getFingerprintForType(12, 0)->subviews().size(), 10u) << "the current strip";
+}
+
 TEST_F(Y4FingerprintUtilTest, CurrentStripFieldsFromTheRight) {
     setAdAttributes({{"useBannerFingerPrinting", true}});
     m_grid->setClientCountryCode("DE");
