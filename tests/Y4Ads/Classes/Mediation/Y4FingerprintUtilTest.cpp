@@ -50,18 +50,18 @@ TEST_F(Y4FingerprintUtilTest, OnlyWhenSwitchedOnAndLegacyOnExplicitFalse) {
 
 // The server may send either switch as a number: 1 and 0 read as true and false; a text is no switch.
 TEST_F(Y4FingerprintUtilTest, TheSwitchesReadNumbersAsBooleans) {
-    setAdAttributes({{"useBannerFingerPrinting", 1}});
-    ASSERT_TRUE(Y4FingerprintUtil::getFingerprintForType(12, 0));
-    EXPECT_EQ(Y4FingerprintUtil::getFingerprintForType(12, 0)->subviews().size(), 10u);
-    setAdAttributes({{"useBannerFingerPrinting", 0}});
-    EXPECT_FALSE(Y4FingerprintUtil::getFingerprintForType(12, 0));
-    setAdAttributes({{"useBannerFingerPrinting", "true"}});
-    EXPECT_FALSE(Y4FingerprintUtil::getFingerprintForType(12, 0));
-    setAdAttributes({{"useBannerFingerPrinting", 1}, {"bFPUEB", 0}});
-    ASSERT_TRUE(Y4FingerprintUtil::getFingerprintForType(5, 0));
-    EXPECT_EQ(legacyCells(*Y4FingerprintUtil::getFingerprintForType(5, 0)).size(), 3u);
-    setAdAttributes({{"useBannerFingerPrinting", true}, {"bFPUEB", "false"}});
-    EXPECT_EQ(Y4FingerprintUtil::getFingerprintForType(12, 0)->subviews().size(), 10u) << "the current strip";
+    // At index 5 the current strip has 10 fields, the legacy one 3 cells; -1 for none.
+    const auto fields = [&](const nlohmann::json& ad) {
+        setAdAttributes(ad);
+        const auto strip = Y4FingerprintUtil::getFingerprintForType(5, 0);
+        return strip ? static_cast<int>(strip->subviews().size()) : -1;
+    };
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", 1}}), 10);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", 0}}), -1);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", "true"}}), -1);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", true}, {"bFPUEB", 0}}), 3);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", true}, {"bFPUEB", 1}}), 10);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", true}, {"bFPUEB", "false"}}), 10);
 }
 
 TEST_F(Y4FingerprintUtilTest, CurrentStripFieldsFromTheRight) {
