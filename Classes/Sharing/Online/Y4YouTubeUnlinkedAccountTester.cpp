@@ -7,6 +7,7 @@
 #include "Classes/Sharing/Online/Y4SharingConfig.h"
 #include "Classes/Sharing/Online/Y4YouTubeSessionData.h"
 #include "Platform/Core/BoundedJson.h"
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Net/HttpClient.h"
 #include "Y4Marketing/Classes/Utils/task/Y4TaskFeedback.h"
 
@@ -23,10 +24,8 @@ std::optional<bool> Y4YouTubeUnlinkedAccountTester::notLinkedFromBody(const std:
     if (!status.contains("isLinked"))
         return std::nullopt;
     const auto& linked = status["isLinked"];
-    if (linked.is_boolean())
-        return !linked.get<bool>();
-    if (linked.is_number())
-        return linked.get<double>() == 0;
+    if (const auto truth = pf::booleanFromJson(linked))
+        return !*truth;
     if (linked.is_string())
         return linked.get<std::string>() != "true";
     return std::nullopt;

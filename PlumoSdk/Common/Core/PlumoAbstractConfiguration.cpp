@@ -1,5 +1,6 @@
 #include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/JsonInteger.h"
 #include "PlumoSdk/Common/Utils/PlumoLogger.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -62,14 +63,7 @@ double PlumoAbstractConfiguration::readDouble(const nlohmann::json& d, const cha
 }
 
 bool PlumoAbstractConfiguration::readBool(const nlohmann::json& d, const char* key, bool fallback) {
-    if (!d.is_object() || !d.contains(key))
-        return fallback;
-    const auto& v = d[key];
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0;
-    return fallback;
+    return pf::booleanMember(d, key, fallback);
 }
 
 std::optional<std::string> PlumoAbstractConfiguration::readString(const nlohmann::json& d, const char* key) {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/Application.h"
@@ -69,7 +70,8 @@ bool PlumoAbstractSdk::refreshTime() const {
     if ((m_testModeEnabled || PlumoUtils::isDevBackendEnabled()) && interval > 60)
         interval = 60;
     const std::int64_t now = PlumoUtils::currentTimeMillis();
-    if (now >= config->fetchTimestamp() + static_cast<std::int64_t>(interval * 1000))
+    // The stored fetch time may have been edited to the type's end: the sum stops there.
+    if (now >= pf::addClamped<std::int64_t>(config->fetchTimestamp(), interval * 1000))
         return true;
     if (config->plumoSdkLibVersion().value_or("") != plumo::kSdkVersion)
         return true;

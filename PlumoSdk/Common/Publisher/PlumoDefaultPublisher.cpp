@@ -237,7 +237,9 @@ void PlumoDefaultPublisher::handleAppSession() {
         hasValue(kAppSessionStartTsKey)) {
         const std::int64_t start = defaults.integerForKey(kAppSessionStartTsKey);
         const std::int64_t end = defaults.integerForKey(PlumoPublisherNotifications::kAppSessionEndTsKey);
-        const std::int64_t gap = now > end ? now - end : end - now;
+        // An edited end may be at either end of the type: a long absence, never a wrap.
+        const std::int64_t gap =
+            now > end ? pf::subtractClamped<std::int64_t>(now, end) : pf::subtractClamped<std::int64_t>(end, now);
         if (gap <= config->sessionMinTimeout())
             return; // the same app session goes on
         if (start > 0 && start < end)
@@ -512,8 +514,8 @@ std::shared_ptr<PlumoReward> PlumoDefaultPublisher::generateVideoRewardFor(const
         points = config->maxPointsPerReward();
         capped = true;
     }
-    const float product = static_cast<float>(points) * config->exchangeRate();
-    const std::uint32_t currency = product > 0 ? static_cast<std::uint32_t>(product) : 0;
+    const std::uint32_t currency =
+        pf::clampToInteger<std::uint32_t>(static_cast<double>(static_cast<float>(points) * config->exchangeRate()));
     PlumoReward::Texts texts;
     texts.name = offer.name;
     texts.l10nNames = offer.l10nNames;
@@ -954,7 +956,7 @@ int PlumoDefaultPublisher::adjustReengagementReward(double reward) const {
     const auto config = publisherConfiguration();
     if (!config)
         return 0;
-    return static_cast<int>(static_cast<double>(config->exchangeRate()) * reward);
+    return pf::clampToInteger<int>(static_cast<double>(config->exchangeRate()) * reward);
 }
 
 void PlumoDefaultPublisher::scheduleCustomNotifications() {

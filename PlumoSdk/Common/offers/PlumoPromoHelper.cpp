@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/UserDefaults.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 #include "PlumoSdk/Common/Utils/NSString_PlumoUtils.h"
@@ -269,14 +270,15 @@ void PlumoPromoHelper::shuffleOffers(const std::vector<std::shared_ptr<PlumoAppO
         defaults.synchronize();
         return;
     }
-    const std::int64_t n = stored->asInteger();
-    defaults.setInteger("plumoShuffleOffers", n + 1);
+    // An edited counter at the type's end stays there rather than wrapping.
+    const std::int64_t next = pf::addClamped<std::int64_t>(stored->asInteger(), 1);
+    defaults.setInteger("plumoShuffleOffers", next);
     defaults.synchronize();
     const size_t count = offers.size();
     if (order <= 0 || count < 2)
         return;
-    // Rolling by n + 1 places at once; a full turn changes nothing, so only the remainder is walked.
-    const auto turns = n >= 0 ? static_cast<size_t>((n + 1) % static_cast<std::int64_t>(count)) : 0;
+    // Rolling by that many places at once; a full turn changes nothing, so only the remainder is walked.
+    const auto turns = next > 0 ? static_cast<size_t>(next % static_cast<std::int64_t>(count)) : 0;
     switch (order) {
     case 1:
         for (size_t t = 0; t < turns; ++t)

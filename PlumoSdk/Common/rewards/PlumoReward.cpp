@@ -4,6 +4,7 @@
 #include <charconv>
 #include <type_traits>
 
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NumberText.h"
 #include "PlumoSdk/Common/Utils/PlumoUtils.h"
@@ -50,14 +51,7 @@ std::optional<nlohmann::json> objectOf(const nlohmann::json& json, const char* k
 }
 
 bool boolOf(const nlohmann::json& json, const char* key) {
-    const auto it = json.find(key);
-    if (it == json.end())
-        return false;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_number())
-        return it->get<double>() != 0;
-    return false;
+    return pf::booleanMember(json, key);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/Random.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Screen.h"
@@ -62,13 +63,11 @@ std::shared_ptr<pf::View> Y4FingerprintUtil::getFingerprintForType(int index, in
     auto ad = grid ? grid->adAttributes() : nullptr;
     if (!ad || !ad->is_object())
         return nullptr;
-    auto use = ad->find("useBannerFingerPrinting");
-    if (use == ad->end() || !use->is_boolean() || !use->get<bool>())
+    if (!pf::booleanMember(*ad, "useBannerFingerPrinting"))
         return nullptr;
     const double width = std::floor(pf::Screen::main().bounds().size.width);
     auto base = pf::View::make(pf::Rect{0, 0, width, 1});
-    auto legacy = ad->find("bFPUEB");
-    if (legacy != ad->end() && legacy->is_boolean() && !legacy->get<bool>())
+    if (!pf::booleanMember(*ad, "bFPUEB", true))
         return legacyFingerprintForViewWithIndexForType(base.get(), index, type);
 
     auto strip = makeBar(base->frame());

@@ -1,5 +1,6 @@
 #include "Y4Ads/Classes/S2S/Y4MRController.h"
 
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/Log.h"
 #include "Platform/UI/Screen.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDPageScript.h"
@@ -31,9 +32,7 @@ bool Y4MRController::shouldUseUIWebView() {
     auto s2sc = ad->find("s2SC");
     if (s2sc == ad->end() || !s2sc->is_object())
         return false;
-    auto flag = s2sc->find("uUWV");
-    return flag != s2sc->end() &&
-           (flag->is_boolean() ? flag->get<bool>() : flag->is_number() && flag->get<double>() != 0);
+    return pf::booleanMember(*s2sc, "uUWV");
 }
 
 void Y4MRController::loadAdWithContent(const std::string& html) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/Window.h"
 #include "Y4Ads/Classes/Mediation/Y4AdManager.h"
@@ -28,13 +29,13 @@ bool Y4S2SConfig::usesNexageRenderer() {
 bool Y4S2SConfig::keepsWebViewAgentOff() {
     std::shared_ptr<const nlohmann::json> hold;
     const auto* c = s2sSettings(hold);
-    return c && c->value("dUAO", nlohmann::json()) == true;
+    return c && pf::booleanMember(*c, "dUAO");
 }
 
 bool Y4S2SConfig::usesBannerFingerPrinting() {
     auto grid = Y4AppsGrid::sharedAppsGrid();
     auto ad = grid ? grid->adAttributes() : nullptr;
-    return ad && ad->is_object() && ad->value("useBannerFingerPrinting", nlohmann::json()) == true;
+    return ad && pf::booleanMember(*ad, "useBannerFingerPrinting");
 }
 
 bool Y4S2SConfig::showsFingerprints() {

@@ -1,4 +1,5 @@
 #include "Y4Ads/Classes/VideoGallery/Y4VideoContainer.h"
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/JsonInteger.h"
 
 #include <cstdio>
@@ -32,8 +33,7 @@ std::shared_ptr<Y4VideoContainer> Y4VideoContainer::videoContainerWithJSON(const
         video->m_duration = pf::integerFromJson<std::int32_t>(*it).value_or(0);
     video->m_promoText = stringValue(e, "promoText");
     video->m_promoUrl = stringValue(e, "promoUrl");
-    if (const auto it = e.find("isPaidVideo"); it != e.end())
-        video->m_isPaidVideo = it->is_boolean() ? it->get<bool>() : (it->is_number() && it->get<double>() != 0);
+    video->m_isPaidVideo = pf::booleanMember(e, "isPaidVideo");
     video->m_campaignId = stringValue(e, "campaignId");
     video->m_videoType = stringValue(e, "videoType");
     if (const auto it = e.find("trackingEvents"); it != e.end() && it->is_object())

@@ -129,9 +129,9 @@ PlumoReward::Texts entryTexts(const PlumoPublisherConfigurationAdvertiser& entry
     return texts;
 }
 
+// The server's rate can take the product past the type: its largest value then, never a wrap.
 std::uint32_t toCurrency(std::uint32_t points, float rate) {
-    const float product = static_cast<float>(points) * rate;
-    return product > 0 ? static_cast<std::uint32_t>(product) : 0;
+    return pf::clampToInteger<std::uint32_t>(static_cast<double>(static_cast<float>(points) * rate));
 }
 
 void setCachedIcon(PlumoReward& reward) {
@@ -443,8 +443,8 @@ bool PlumoPublisherWorker::checkAdvertisersForConfiguration(const PlumoPublisher
                            " to new=" + nlohmann::json(found).dump() + ". Found config mismatch? " +
                            std::to_string(mismatch));
     } else if (!m_pendingInstallAdvertiserIds.empty() &&
-               PlumoUtils::currentTimeMillis() >
-                   configuration.fetchTimestamp() + configuration.initAfterClickInterval()) {
+               PlumoUtils::currentTimeMillis() > pf::addClamped<std::int64_t>(configuration.fetchTimestamp(),
+                                                                              configuration.initAfterClickInterval())) {
         mismatch = true;
     }
     m_installedAdvertiserIds = std::move(found);
@@ -630,11 +630,13 @@ std::int32_t PlumoPublisherWorker::calculateRewardingClickPoints(const PlumoPubl
         return 0;
     if (elapsed > entry.clickRewardMaxTime())
         return entry.clickRewardMaxValue();
+    // The span of two ints from the server is taken in 64 bits, and the points past int's range are
+    // its nearest end.
+    const std::int64_t span = std::int64_t{entry.clickRewardMaxValue()} - entry.clickRewardMinValue();
     const float points = static_cast<float>(elapsed - entry.clickRewardMinTime()) /
-                             static_cast<float>(entry.clickRewardMaxTime()) *
-                             static_cast<float>(entry.clickRewardMaxValue() - entry.clickRewardMinValue()) +
+                             static_cast<float>(entry.clickRewardMaxTime()) * static_cast<float>(span) +
                          static_cast<float>(entry.clickRewardMinValue());
-    const auto result = static_cast<std::int32_t>(points);
+    const auto result = pf::clampToInteger<std::int32_t>(static_cast<double>(points));
     PlumoLogger::debug("Returning " + std::to_string(result) + " points for rewarding click for " +
                        entry.ident().value_or(""));
     return result;
@@ -855,8 +857,8 @@ void PlumoPublisherWorker::postClaimAllRewards(const std::optional<std::string>&
             PlumoLogger::debug("Re reward generated");
             const double rate = configuration->exchangeRate();
             const double pointsValue = rate != 0 ? amount / rate : 0;
-            const auto points = pointsValue > 0 ? static_cast<std::uint32_t>(pointsValue) : 0u;
-            const auto currency = amount > 0 ? static_cast<std::uint32_t>(amount) : 0u;
+            const auto points = pf::clampToInteger<std::uint32_t>(pointsValue);
+            const auto currency = pf::clampToInteger<std::uint32_t>(amount);
             const std::string appId = PlumoUtils::getAppId();
             PlumoReward::Texts texts;
             texts.name = appId;

@@ -1,6 +1,7 @@
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsProbingAdapters.h"
 
 #include "Platform/Core/Date.h"
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Services/DeviceIdentifiers.h"
@@ -98,10 +99,7 @@ void Y4AdRewardsVungle::vungleWillShowRewardedVideo() {
 void Y4AdRewardsVungle::vungleWillCloseRewardedVideoWithInfo(const nlohmann::json& info) {
     adRewardsProbingAdaptersLog("Vungle rewarded: vungleWillCloseRewardedVideoWithInfo " + info.dump());
     // The library may say a completed view as a boolean or as a number (non-zero for yes).
-    auto completed = info.find("completedView");
-    const bool viewed = completed != info.end() && ((completed->is_boolean() && completed->get<bool>()) ||
-                                                    (completed->is_number() && completed->get<double>() != 0));
-    if (viewed)
+    if (pf::booleanMember(info, "completedView"))
         reportReward();
     reportDismissed();
 }

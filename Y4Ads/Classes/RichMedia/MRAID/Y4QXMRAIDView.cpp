@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/NumberText.h"
 #include "Platform/Core/RunLoop.h"
@@ -43,10 +44,8 @@ bool isLandscapeOrientation(int orientation) {
     return orientation == 3 || orientation == 4;
 }
 bool readBool(const nlohmann::json& value) {
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_number())
-        return value.get<double>() != 0;
+    if (const auto truth = pf::booleanFromJson(value))
+        return *truth;
     if (!value.is_string())
         return false;
     // Read as the platform reads a text as a boolean: a leading "Y", "y", "T", "t" or a non-zero digit.

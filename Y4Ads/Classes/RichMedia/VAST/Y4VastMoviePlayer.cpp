@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/Core/Device.h"
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -101,12 +102,8 @@ Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(std::weak_ptr<Y4Va
     if (auto grid = Y4AppsGrid::sharedAppsGrid()) {
         if (auto ad = grid->adAttributes(); ad && ad->is_object()) {
             auto s2sc = ad->find("s2SC");
-            if (s2sc != ad->end() && s2sc->is_object()) {
-                auto flag = s2sc->find("dUAO");
-                player->m_disableUserAgentOverride =
-                    flag != s2sc->end() &&
-                    (flag->is_boolean() ? flag->get<bool>() : flag->is_number() && flag->get<double>() != 0);
-            }
+            if (s2sc != ad->end())
+                player->m_disableUserAgentOverride = pf::booleanMember(*s2sc, "dUAO");
         }
     }
     // The engine starts before the content is there: its first start takes seconds, and the

@@ -1,5 +1,6 @@
 #include "Y4Marketing/Classes/Promo/News/Y4AutoNewsManager.h"
 
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/PropertyList.h"
@@ -99,8 +100,7 @@ void Y4AutoNewsManager::initNewsDataWithTimeAndFreshData(const JsonPtr& grid, pf
         clear(false);
         return;
     }
-    const auto rewarded = grid->find("rewardedPushRequest");
-    if (rewarded != grid->end() && rewarded->is_boolean() && rewarded->get<bool>())
+    if (pf::booleanMember(*grid, "rewardedPushRequest"))
         setNewsLastShownSessionId(1);
     auto preparer = std::make_shared<Y4NewsPreparer>(data, newsEventReporter(), imageHandlerPool(), cacheDirPath());
     auto context = std::make_shared<Y4NewsContext>(data, preparer);

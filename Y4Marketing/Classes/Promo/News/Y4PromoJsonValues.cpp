@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "Platform/Core/Error.h"
+#include "Platform/Core/JsonBoolean.h"
 #include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/NotificationCenter.h"
 
@@ -83,14 +84,7 @@ std::int64_t integerForKey(const nlohmann::json& node, const char* key) {
 }
 
 bool booleanForKey(const nlohmann::json& node, const char* key) {
-    if (!hasKey(node, key))
-        return false;
-    const auto& v = node.at(key);
-    if (v.is_boolean())
-        return v.get<bool>();
-    if (v.is_number())
-        return v.get<double>() != 0.0;
-    return false;
+    return pf::booleanMember(node, key);
 }
 
 void postWithError(const std::string& name, const void* poster, nlohmann::json userInfo, const pf::Error& error) {

@@ -92,6 +92,19 @@ TEST_F(PlumoAbstractSdkTest, DayRule) {
     EXPECT_FALSE(sdk.refreshTime());
 }
 
+// A stored fetch time edited to the end of its range: the interval's end is the latest time, not a
+// sum past the type; the day rule still applies.
+TEST_F(PlumoAbstractSdkTest, AFetchTimeAtTheEndOfItsRangeStaysInRange) {
+    sdk.changeEnabled(true);
+    const nlohmann::json days = {{"enabled", true}, {"refreshInterval", 600}, {"refreshIntervalOverrideDays", 1}};
+    sdk.setConfiguration(config(days, INT64_MAX));
+    EXPECT_TRUE(sdk.refreshTime()) << "not fetched this year";
+    auto none = days;
+    none["refreshIntervalOverrideDays"] = 0;
+    sdk.setConfiguration(config(none, INT64_MAX));
+    EXPECT_FALSE(sdk.refreshTime());
+}
+
 TEST_F(PlumoAbstractSdkTest, MisuseRaisesNotEnabledException) {
     try {
         sdk.ensureEnabled();

@@ -236,6 +236,18 @@ TEST_F(PlumoDefaultPublisherRunTest, AStoredStartNotBeforeTheEndSendsNoSessionBu
     EXPECT_EQ(defaults.integerForKey(PlumoDefaultPublisher::kAppSessionStartTsKey), nowMillis());
 }
 
+// A session end edited to the ends of its range is a long absence: a new session, no overflow.
+TEST_F(PlumoDefaultPublisherRunTest, ASessionEndEditedToAnEndOfItsRangeStartsANewSession) {
+    start();
+    auto& defaults = pf::UserDefaults::standard();
+    for (const std::int64_t end : {INT64_MIN, INT64_MAX}) {
+        defaults.setInteger(PlumoDefaultPublisher::kAppSessionStartTsKey, 1);
+        defaults.setInteger(PlumoPublisherNotifications::kAppSessionEndTsKey, end);
+        publisher().handleAppSession();
+        EXPECT_EQ(defaults.integerForKey(PlumoDefaultPublisher::kAppSessionStartTsKey), nowMillis()) << end;
+    }
+}
+
 // --- Offer starts
 
 TEST_F(PlumoDefaultPublisherRunTest, AStartWhileAnotherIsInFlightIsIgnored) {

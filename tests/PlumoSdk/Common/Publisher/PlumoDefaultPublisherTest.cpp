@@ -207,6 +207,16 @@ TEST_F(PlumoDefaultPublisherTest, DeviceIdIsTheKeychainBaseIdOnlyForAnOptedOutUs
     EXPECT_EQ(publisher().deviceId(), vendorId) << "made once, kept in the keychain";
 }
 
+// The server's rate and reward can make the re-engagement amount pass int's range: the nearest end.
+TEST_F(PlumoDefaultPublisherTest, AReengagementAmountPastIntsRangeIsItsNearestEnd) {
+    const nlohmann::json j = {{"enabled", true}, {"exchangeRate", 1.5}};
+    std::optional<pf::Error> error;
+    publisher().setConfiguration(std::make_shared<PlumoPublisherConfiguration>(&j, 0, false, error));
+    EXPECT_EQ(publisher().adjustReengagementReward(100.02), 150);
+    EXPECT_EQ(publisher().adjustReengagementReward(1e12), INT_MAX);
+    EXPECT_EQ(publisher().adjustReengagementReward(-1e12), INT_MIN);
+}
+
 TEST_F(PlumoDefaultPublisherTest, PromoConfigurationBeforeStartIsKeptAsText) {
     publisher().updatePromoConfiguration(R"({"pc":{}})");
     EXPECT_EQ(publisher().promoConfigurationJ(), R"({"pc":{}})");
@@ -270,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PlumoDefaultPublisherVideoReward,
                                          VideoRewardCase{100, 100, 1.0, 100, 100, false},
                                          // a negative reward pays nothing instead of the cap
                                          VideoRewardCase{-5, 100, 2.0, 0, 0, false},
-                                         VideoRewardCase{10, 100, -1.0, 10, 0, false}),
+                                         VideoRewardCase{10, 100, -1.0, 10, 0, false},
+                                         // a currency past its type is its largest value
+                                         VideoRewardCase{10, 100, 1e30, 10, UINT32_MAX, false}),
                          [](const auto& info) {
                              const auto& p = info.param;
                              return corvo::test::caseName(p.videoReward, "points_rate", p.exchangeRate);

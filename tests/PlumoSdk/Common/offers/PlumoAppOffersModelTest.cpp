@@ -501,6 +501,21 @@ TEST_F(PlumoAppOffersModelTest, PromoRollsOnePlaceMoreOnEachCall) {
     EXPECT_EQ(sorted, (std::vector<int>{0, 1, 2}));
 }
 
+// A counter edited to the end of its range stays there, and the roll goes on from it.
+TEST_F(PlumoAppOffersModelTest, PromoRollCounterAtTheEndOfItsRangeStaysThere) {
+    PlumoAppOffersModel::Offers offers;
+    for (int i = 0; i < 3; ++i) {
+        offers.push_back(std::make_shared<PlumoAppOffer>());
+        offers.back()->orPriority = i;
+    }
+    pf::UserDefaults::standard().setInteger("plumoShuffleOffers", INT64_MAX);
+    PlumoPromoHelper::shuffleOffers(offers, 1);
+    EXPECT_EQ(pf::UserDefaults::standard().integerForKey("plumoShuffleOffers"), INT64_MAX);
+    // INT64_MAX leaves 1 over 3: one place.
+    EXPECT_EQ((std::vector<int>{offers[0]->orPriority, offers[1]->orPriority, offers[2]->orPriority}),
+              (std::vector<int>{2, 0, 1}));
+}
+
 TEST_F(PlumoAppOffersModelTest, PromoRebuildFetchesIconsAheadAndGivesOffersTheImpressionsUrl) {
     plumo::test::LoopbackBackend cdn;
     const auto png = pf::Image::filled(2, 2, pf::Color::rgb(0, 0, 255))->pngData();

@@ -48,6 +48,22 @@ TEST_F(Y4FingerprintUtilTest, OnlyWhenSwitchedOnAndLegacyOnExplicitFalse) {
     EXPECT_EQ(legacyCells(*Y4FingerprintUtil::getFingerprintForType(5, 0)).size(), 3u);
 }
 
+// The server may send either switch as a number: 1 and 0 read as true and false; a text is no switch.
+TEST_F(Y4FingerprintUtilTest, TheSwitchesReadNumbersAsBooleans) {
+    // At index 5 the current strip has 10 fields, the legacy one 3 cells; -1 for none.
+    const auto fields = [&](const nlohmann::json& ad) {
+        setAdAttributes(ad);
+        const auto strip = Y4FingerprintUtil::getFingerprintForType(5, 0);
+        return strip ? static_cast<int>(strip->subviews().size()) : -1;
+    };
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", 1}}), 10);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", 0}}), -1);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", "true"}}), -1);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", true}, {"bFPUEB", 0}}), 3);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", true}, {"bFPUEB", 1}}), 10);
+    EXPECT_EQ(fields({{"useBannerFingerPrinting", true}, {"bFPUEB", "false"}}), 10);
+}
+
 TEST_F(Y4FingerprintUtilTest, CurrentStripFieldsFromTheRight) {
     setAdAttributes({{"useBannerFingerPrinting", true}});
     m_grid->setClientCountryCode("DE");

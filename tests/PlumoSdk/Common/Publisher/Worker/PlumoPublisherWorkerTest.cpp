@@ -9,6 +9,8 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/UserDefaults.h"
+#include "Platform/Services/LocalNotifications.h"
+#include "Platform/Services/PushNotifications.h"
 #include "Platform/UI/Application.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Database/PlumoDatabaseSupport.h"
@@ -17,7 +19,9 @@
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
 #include "PlumoSdk/Common/Publisher/Model/PlumoPromoOffer.h"
+#include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
 #include "PlumoSdk/Common/Publisher/Worker/PlumoPublisherWorker.h"
+#include "PlumoSdk/Common/notifications/PlumoReengagement.h"
 #include "PlumoSdk/Common/offers/PlumoAppOffer.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
 #include "PlumoSdk/support/FeedbackRecorder.h"
@@ -330,6 +334,33 @@ INSTANTIATE_TEST_SUITE_P(Clicks, PlumoPublisherWorkerClickPointsTest,
                              return (ms < 0 ? "Ahead" : "After") + std::to_string(ms < 0 ? -ms : ms) + "ms";
                          });
 
+// Values at the ends of int from the server: their span, and points past int's range, stay defined.
+TEST_F(PlumoPublisherWorkerTest, ClickPointsFromValuesAtTheEndsOfTheirRange) {
+    auto j = publisherConfigJson();
+    auto& alpha = j["installedAdvertisers"][0];
+    const auto points = [&](long long elapsedMs) {
+        const auto c = config(j);
+        const auto entry = PlumoPublisherWorker::findAdvertiserInConfigurationWithAppId(c.get(), "plumoalpha");
+        return PlumoPublisherWorker::calculateRewardingClickPoints(*entry, nowMillis() - elapsedMs);
+    };
+    alpha["clickRewardMinValue"] = INT32_MIN;
+    alpha["clickRewardMaxValue"] = INT32_MAX;
+    EXPECT_EQ(points(1000), INT32_MIN) << "at the minimum time";
+    alpha["clickRewardMinValue"] = 0;
+    alpha["clickRewardMinTimeSecs"] = -2000000;
+    EXPECT_EQ(points(5000), INT32_MAX) << "past int's range";
+}
+
+// A rate from the server that takes the currency past its type gives its largest value.
+TEST_F(PlumoPublisherWorkerTest, CurrencyPastItsRangeIsTheLargest) {
+    auto j = publisherConfigJson();
+    j["exchangeRate"] = 1e30;
+    configuration = config(j);
+    auto f = claim(claimUrl(claimJson("plumoalpha", 40, nowMillis())));
+    ASSERT_EQ(f->last(), "finish");
+    EXPECT_EQ(f->resultAs<std::shared_ptr<PlumoReward>>()->virtualCurrencyAmount(), UINT32_MAX);
+}
+
 TEST_F(PlumoPublisherWorkerTest, ClaimAllPaysDueClicksAndKeepsThoseNotYetDue) {
     auto store = worker->publisherStateStore();
     store->saveRewardingClickApp("plumoalpha");
@@ -488,6 +519,50 @@ TEST_F(PlumoPublisherWorkerTest, WithoutSchemeTestsPendingClicksMismatchOnlyAfte
               (PlumoPublisherWorker::IdSet{"plumoalpha", "plumodelta", "plumogamma"}));
     clock().advance(60.001);
     EXPECT_TRUE(worker->checkAdvertisersForConfiguration(*c));
+}
+
+TEST_F(PlumoPublisherWorkerTest, AClickRefreshIntervalAtTheEndOfItsRangeNeverEnds) {
+    auto facts = pf::Device::current();
+    facts.systemVersion = "9.0";
+    pf::Device::setFacts(facts);
+    worker->setPendingInstallAdvertiserIds({"plumobeta"});
+    auto j = publisherConfigJson();
+    j["clickRefreshInterval"] = 1e300;
+    auto c = config(j);
+    clock().advance(86400.0 * 365);
+    EXPECT_FALSE(worker->checkAdvertisersForConfiguration(*c));
+}
+
+// A re-engagement reward whose points, at the server's rate, pass their type gives the largest.
+TEST_F(PlumoPublisherWorkerTest, ReengagementPointsPastTheirRangeAreTheLargest) {
+    auto facts = pf::Device::current();
+    facts.systemVersion = "9.0"; // re-engagement needs user-notification settings
+    pf::Device::setFacts(facts);
+    struct Restore {
+        ~Restore() {
+            PlumoDefaultPublisher::resetSharedInstanceForTests();
+            pf::LocalNotifications::resetForTests();
+            pf::PushNotifications::resetForTests();
+        }
+    } restore;
+    pf::PushNotifications::setUserAllowedTypes(pf::PushNotifications::kAlert);
+    auto j = publisherConfigJson();
+    j["exchangeRate"] = 0.25;
+    j["reengagementConfig"] = {{"randomNotificationsEnabled", true}, {"baseAmount", 5e9}, {"adjustmentFactor", 0}};
+    configuration = config(j);
+    PlumoDefaultPublisher::resetSharedInstanceForTests();
+    auto& publisher = PlumoDefaultPublisher::sharedInstance();
+    publisher.setConfiguration(configuration);
+    publisher.changeEnabled(true);
+    EXPECT_EQ(PlumoReengagement::rewardUser(), -1) << "the first session is only remembered";
+    clock().advance(86400.0 * 5);
+
+    auto f = recorder();
+    worker->postClaimAllRewards(std::nullopt, configuration, f, nullptr);
+    const auto rewards = f->resultAs<Rewards>();
+    ASSERT_EQ(rewards.size(), 1u);
+    EXPECT_EQ(rewards[0]->virtualCurrencyAmount(), 1250000000u);
+    EXPECT_EQ(rewards[0]->plumoPoints(), UINT32_MAX);
 }
 
 // --- Offer starts

@@ -159,6 +159,20 @@ TEST_F(Y4NewsManagerTest, AutomaticNewsIsShownOncePerDataAndSession) {
     EXPECT_TRUE(weakProxy.expired());
 }
 
+// The server may send the request as a number: 1 is a request, 0 and a text are none.
+TEST_F(Y4NewsManagerTest, ARewardedPushRequestReadsANumberAsABoolean) {
+    auto dataProxy = proxy();
+    auto manager = Y4AutoNewsManager::create(dataProxy, std::make_shared<Y4AutoNewsEventReporter>(), m_pool);
+    const json nC = {{"cs", {creative("r1")}}};
+    for (const auto& [request, session] : {std::pair{json(1), 1}, std::pair{json(0), 3}, std::pair{json("true"), 3}}) {
+        manager->setNewsLastShownSessionId(3);
+        auto g = grid(8000, nC);
+        g["rewardedPushRequest"] = request;
+        manager->initNewsDataWithTimeAndFreshData(std::make_shared<const json>(g), pf::Date::now(), true);
+        EXPECT_EQ(manager->lastNewsShownSessionId(), session) << request.dump();
+    }
+}
+
 TEST_F(Y4NewsManagerTest, ManualNewsRemembersOpensAndImpressionsUntilFreshData) {
     auto dataProxy = proxy();
     auto manager = Y4ManualNewsManager::create(dataProxy, std::make_shared<Y4ManualNewsEventReporter>(), m_pool);
