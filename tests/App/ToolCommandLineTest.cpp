@@ -272,6 +272,20 @@ protected:
         printed = pf::readFileText(out).value_or("");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Takes the ad's picture at `at` seconds as a user would: expects a run that ends well, and gives the
+    // number of the frame the picture shows (-1 when there is none) and what the run printed.
+    int frameAt(const std::string& ad, const char* at, std::string& printed) {
+        const std::string shot = home() + "/shot.png", out = home() + "/out.txt";
+        std::filesystem::remove(shot);
+        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
+                                    "' --picture-at " + at + " '" + shot + "' '" + ad + "' >'" + out +
+                                    "' 2>/dev/null </dev/null";
+        const int status = std::system(command.c_str());
+        printed = pf::readFileText(out).value_or("");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << "\n" << printed;
+        const auto picture = pf::Image::fromFile(shot);
+        return picture ? corvo::test::testClipFrameOf(*picture) : -1;
+    }
 };
 
 TEST_F(VastPlayRunTest, AMediaFileThatCannotBeOpenedEndsTheRunAsAFailure) {
@@ -536,17 +550,8 @@ TEST_F(VastPlayRunTest, APictureShowsTheFrameOfItsTime) {
     };
     for (const auto& [at, frame, said] : {PictureAt{"1", 10, "at 1.00 s"}, PictureAt{"2.5", 25, "at 2.50 s"},
                                           PictureAt{"1.35", 13, "at 1.35 s"}, PictureAt{"0.15", 1, "at 0.15 s"}}) {
-        const std::string shot = home() + "/shot.png", out = home() + "/out.txt";
-        std::filesystem::remove(shot);
-        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
-                                    "' --picture-at " + at + " '" + shot + "' '" + ad + "' >'" + out +
-                                    "' 2>/dev/null </dev/null";
-        const int status = std::system(command.c_str());
-        const std::string printed = pf::readFileText(out).value_or("");
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << "\n" << printed;
-        const auto picture = pf::Image::fromFile(shot);
-        ASSERT_TRUE(picture) << at << "\n" << printed;
-        EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
+        std::string printed;
+        EXPECT_EQ(frameAt(ad, at, printed), frame) << at << "\n" << printed;
         EXPECT_NE(printed.find(said), std::string::npos) << at << "\n" << printed;
     }
 }
@@ -560,17 +565,8 @@ TEST_F(VastPlayRunTest, APictureAtAFramesStartShowsThatFrame) {
     const std::pair<const char*, int> rows[] = {{"0.04", 1},   {"0.08", 2},   {"1.72", 43}, {"1.73", 43},
                                                 {"1.759", 43}, {"1.761", 44}, {"3.04", 76}, {"1.3", 32}};
     for (const auto& [at, frame] : rows) {
-        const std::string shot = home() + "/shot.png", out = home() + "/out.txt";
-        std::filesystem::remove(shot);
-        const std::string command = std::string("CORVO_HOME='") + home() + "/sandbox' '" + CORVO_TOOL_VAST_PLAY +
-                                    "' --picture-at " + at + " '" + shot + "' '" + ad + "' >'" + out +
-                                    "' 2>/dev/null </dev/null";
-        const int status = std::system(command.c_str());
-        const std::string printed = pf::readFileText(out).value_or("");
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << at << "\n" << printed;
-        const auto picture = pf::Image::fromFile(shot);
-        ASSERT_TRUE(picture) << at << "\n" << printed;
-        EXPECT_EQ(corvo::test::testClipFrameOf(*picture), frame) << at << "\n" << printed;
+        std::string printed;
+        EXPECT_EQ(frameAt(ad, at, printed), frame) << at << "\n" << printed;
     }
 }
 

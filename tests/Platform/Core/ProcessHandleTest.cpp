@@ -22,9 +22,9 @@ Clock::time_point processHandleTestDeadline(int seconds) {
     return Clock::now() + std::chrono::milliseconds(int(seconds * 1000 * corvo::test::kSlowBuildFactor));
 }
 
-// A child that leads a group of its own and waits for a signal, with the number `number` where asked
-// (0: any); 0 when the system would not give that number.
-pid_t processHandleTestStartWaiter(pid_t number) {
+// A fork with the number `number` where asked (0: any), as clone3 answers: 0 in the child, which runs
+// only system calls from there on (the C library's fork handlers did not run).
+long processHandleTestClone(pid_t number) {
     clone_args args{};
     args.exit_signal = SIGCHLD;
     pid_t wanted = number;
@@ -32,7 +32,13 @@ pid_t processHandleTestStartWaiter(pid_t number) {
         args.set_tid = uint64_t(uintptr_t(&wanted));
         args.set_tid_size = 1;
     }
-    const long pid = syscall(SYS_clone3, &args, sizeof args);
+    return syscall(SYS_clone3, &args, sizeof args);
+}
+
+// A child that leads a group of its own and waits for a signal, with the number `number` where asked
+// (0: any); 0 when the system would not give that number.
+pid_t processHandleTestStartWaiter(pid_t number) {
+    const long pid = processHandleTestClone(number);
     if (pid == 0) {
         // Only system calls in the child.
         syscall(SYS_setpgid, 0, 0);
@@ -126,14 +132,7 @@ namespace {
 // A child that names itself `name` and waits; with the number `number` where asked (0: any). It says it
 // is named by writing a byte to `ready`; 0 when the system would not give that number.
 pid_t processHandleTestStartNamed(const char* name, pid_t number, int ready) {
-    clone_args args{};
-    args.exit_signal = SIGCHLD;
-    pid_t wanted = number;
-    if (number > 0) {
-        args.set_tid = uint64_t(uintptr_t(&wanted));
-        args.set_tid_size = 1;
-    }
-    const long pid = syscall(SYS_clone3, &args, sizeof args);
+    const long pid = processHandleTestClone(number);
     if (pid == 0) {
         syscall(SYS_prctl, PR_SET_NAME, name, 0, 0, 0);
         syscall(SYS_write, ready, "x", 1);

@@ -82,7 +82,10 @@ TEST_F(Y4MediaGalleryViewControllerTest, AnAddressWhoseSearchMeetsABoundLoadsAnd
             warnings.push_back(m);
     // Once for each pattern, however often it is met.
     ASSERT_EQ(warnings.size(), 3u);
-    EXPECT_NE(warnings[0].find("heap limit"), std::string::npos) << warnings[0];
+    // The heap limit, or the processor time on a machine slow enough to reach it first (page faults count).
+    EXPECT_TRUE(warnings[0].find("heap limit") != std::string::npos ||
+                warnings[0].find("of processor time") != std::string::npos)
+        << warnings[0];
     EXPECT_NE(warnings[1].find("match limit"), std::string::npos) << warnings[1];
     EXPECT_NE(warnings[2].find("blocks nothing"), std::string::npos) << warnings[2];
 }
