@@ -29,6 +29,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "support/FolderAcl.h"
+#include "support/OtherUser.h"
 #include "support/Processes.h"
 #include "support/TestEnv.h"
 
@@ -296,7 +297,7 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
         cases.push_back({"acl-lets-another-read", withAcl(5, false), 0});
     }
     // Only root can give a folder away, or to a group of others; a group of the user's alone lets no one in.
-    if (::geteuid() == 0) {
+    if (corvo::test::canGiveFilesAway()) {
         cases.push_back({"another-users",
                          [&](const std::string& f) {
                              emptyWithMode(0755)(f);
@@ -373,6 +374,8 @@ TEST_F(RunScriptsTest, AScriptTakesOnlyARunFolderOfItsOwn) {
 // reads any folder, so as root the script runs as another user, in a folder that user may reach.
 TEST_F(RunScriptsTest, AScriptRefusesARunFolderItCannotRead) {
     const bool root = ::geteuid() == 0;
+    if (root && !corvo::test::canGiveFilesAway())
+        GTEST_SKIP() << "root here cannot act as another user";
     const std::string place = root ? corvo::test::makeTempDir("/tmp/corvo-own") : home();
     struct RemovedAtEnd {
         std::string path;
@@ -405,6 +408,8 @@ TEST_F(RunScriptsTest, AScriptRefusesARunFolderItCannotRead) {
 // usage is there to be asked for. Root writes anywhere, so as root the script runs as another user.
 TEST_F(RunScriptsTest, AScriptRefusesARunFolderItCannotWriteInItsOwnWords) {
     const bool root = ::geteuid() == 0;
+    if (root && !corvo::test::canGiveFilesAway())
+        GTEST_SKIP() << "root here cannot act as another user";
     const std::string place = root ? corvo::test::makeTempDir("/tmp/corvo-own") : home() + "/place";
     struct RemovedAtEnd {
         std::string path;

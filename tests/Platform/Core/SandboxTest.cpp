@@ -21,6 +21,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "support/FolderAcl.h"
 #include "support/LogCapture.h"
+#include "support/OtherUser.h"
 #include "support/OwnerPermissions.h"
 #include "support/PaddedDocument.h"
 #include "support/TestEnv.h"
@@ -248,7 +249,7 @@ TEST_F(SandboxTest, ANamedHomeOthersCouldChangeIsRefused) {
                          [](const std::string& f) { ASSERT_TRUE(corvo::test::setFolderAcl(f, 65534, 5, false)); }, ""});
     }
     // Only root can give a folder away.
-    if (::geteuid() == 0) {
+    if (corvo::test::canGiveFilesAway()) {
         const auto theirs = [](const char* inside, unsigned mode) {
             return [inside, mode](const std::string& f) {
                 const std::string path = f + inside;
@@ -356,7 +357,7 @@ TEST_F(SandboxTest, ANamedHomeIsCheckedUpToTheRoot) {
                          " lies in " + f + "/acl-open" + othersWrite});
     }
     // Only root can give a folder or a link away.
-    if (me == 0) {
+    if (corvo::test::canGiveFilesAway()) {
         const std::string theirs = ", another user's folder; name a folder of your own";
         cases.push_back({"theirs/home", true, folder("theirs", 0755, 65534), " lies in " + f + "/theirs" + theirs});
         cases.push_back(
