@@ -3,10 +3,11 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include "Platform/Core/SlowBuild.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -129,9 +130,7 @@ std::atomic<std::uint64_t (*)()> s_boundedPatternClock{nullptr};
 std::uint64_t boundedPatternProcessorNanos() {
     if (const auto clock = s_boundedPatternClock.load(std::memory_order_relaxed))
         return clock();
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+    return threadProcessorNanos();
 }
 
 // A search's steps over the whole subject, from the library's call before each item of the pattern.
@@ -192,14 +191,6 @@ int boundedPatternCountStep(pcre2_callout_block* block, void* data) {
     return 0;
 }
 
-// How many times slower than the plain build this one runs.
-#if defined(CORVO_THREAD_SANITIZER) || defined(__SANITIZE_THREAD__)
-constexpr std::uint64_t kBoundedPatternSlowBuild = 10;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t kBoundedPatternSlowBuild = 3;
-#else
-constexpr std::uint64_t kBoundedPatternSlowBuild = 1;
-#endif
 } // namespace
 
 struct BoundedPattern::Code {
@@ -211,7 +202,7 @@ struct BoundedPattern::Code {
 std::uint64_t BoundedPattern::processorNanosLimit(std::uint64_t steps) {
     // Far beyond any subject's steps, and far from overflowing.
     const std::uint64_t counted = std::min<std::uint64_t>(steps, std::uint64_t{1} << 40);
-    return (kBaseProcessorNanos + counted * kProcessorNanosPerStep) * kBoundedPatternSlowBuild;
+    return (kBaseProcessorNanos + counted * kProcessorNanosPerStep) * kSlowBuildFactor;
 }
 
 void BoundedPattern::setProcessorClockForTests(std::uint64_t (*clock)()) {
@@ -312,11 +303,10 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
     // A search that ended otherwise (its heap limit, an answer) is charged its processor time too, past
     // the first milliseconds, so that a budget of steps bounds what the library did unseen.
     const std::uint64_t spent = boundedPatternProcessorNanos() - count.clockStart;
-    const std::uint64_t base = kBaseProcessorNanos * kBoundedPatternSlowBuild;
+    const std::uint64_t base = kBaseProcessorNanos * kSlowBuildFactor;
     if (!count.outOfTime && spent > base)
-        count.steps =
-            std::max(count.steps,
-                     std::min(count.limit + 1, (spent - base) / (kProcessorNanosPerStep * kBoundedPatternSlowBuild)));
+        count.steps = std::max(count.steps,
+                               std::min(count.limit + 1, (spent - base) / (kProcessorNanosPerStep * kSlowBuildFactor)));
     if (steps)
         *steps = count.steps;
     if (rc >= 0)
