@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,7 @@ std::string& g_bundleId = *new std::string("com.y4vontal.corvo");
 std::string& g_version = *new std::string(CORVO_VERSION);
 // The lock file claimHome holds open for the life of the process: closing it would let the lock go.
 int g_sandboxLockFile = -1;
+std::function<void(const std::string&)>& g_beforeMakingHome = *new std::function<void(const std::string&)>;
 // What a start looks through for a killed run's temporaries, in each of the app's folders: a first start
 // unpacks a few thousand files, and a folder the user named may hold many more of their own.
 constexpr std::size_t kSandboxEntriesClearedAtStart = 100000;
@@ -430,75 +432,136 @@ bool sandboxOthersMayWrite(const std::string& path, const struct stat& st) {
     return sandboxAclLetsOthersWrite(path);
 }
 
-// Why a named home could be changed under the app by someone else, as scripts/own-folder decides for a run
-// folder; empty when it cannot. The path is followed as the system follows it, one name at a time, and each
-// link on the way must be the user's or root's (whoever owns a link says where it leads). The folder reached
-// (the home, or the nearest folder above it that is there when it is still to be made) and every folder above
-// it up to / must be the user's or root's and closed to others: the home itself the user's and closed, a
-// folder above it closed unless sticky (in which no one else may move what is the user's or root's, as every
-// entry below it is checked to be). A root's folder is no end to the climb: what lies above it may be another
-// user's to exchange.
-std::string sandboxPlaceProblem(const std::string& root, const std::string& name) {
+// The path to a home as the system follows it, one name at a time: links as their targets say and ".." from
+// the folder reached, so that a check and a run find one and the same folder.
+struct SandboxPath {
+    std::string reached;                  // the deepest folder on the way that is there ("/" at the least)
+    std::vector<std::string> missing;     // the names below it still to make, in order
+    std::vector<std::string> linkFolders; // the folders holding a link followed on the way, in order
+    std::string problem;                  // why the path cannot be followed; empty when it can
+};
+
+SandboxPath sandboxFollow(const std::string& root, const std::string& name) {
     namespace fs = std::filesystem;
-    std::vector<std::string> rest; // the names still to follow, the next one last
+    struct Part {
+        std::string part;
+        std::string link; // the link whose target it comes from; empty for a name of the path
+    };
+    std::vector<Part> rest; // the names still to follow, the next one last
     for (const auto& part : fs::path(root))
-        rest.insert(rest.begin(), part.string());
-    std::string at;    // the folder reached, as the system finds it
-    bool whole = true; // whether the home itself is there
+        rest.insert(rest.begin(), Part{part.string(), {}});
+    SandboxPath path;
+    std::string at; // the folder reached, as the system finds it ("" for /)
     int links = 0;
     while (!rest.empty()) {
-        const std::string part = rest.back();
+        const Part part = rest.back();
         rest.pop_back();
-        if (part.empty() || part == "/" || part == ".")
+        if (part.part.empty() || part.part == "/" || part.part == ".")
             continue;
-        if (part == "..") {
+        if (!path.missing.empty()) {
+            // The system cannot go up from a folder that is not there, and a folder made to let it would be
+            // one the user never named.
+            if (part.part == "..") {
+                std::string missing = at;
+                for (const std::string& folder : path.missing)
+                    missing += "/" + folder;
+                path.problem =
+                    name + " goes up ('..') from " + missing + ", which is not there; name the folder without '..'";
+                return path;
+            }
+            path.missing.push_back(part.part);
+            continue;
+        }
+        if (part.part == "..") {
             at = at.substr(0, at.rfind('/'));
             continue;
         }
-        const std::string next = at + "/" + part;
+        const std::string next = at + "/" + part.part;
         struct stat entry {};
         if (::lstat(next.c_str(), &entry) != 0) {
-            whole = false; // the rest is made new
-            break;
+            if (!part.link.empty()) {
+                path.problem = name + ": " + part.link + " is a link to nothing";
+                return path;
+            }
+            path.missing.push_back(part.part); // the rest is made new
+            continue;
         }
         if (!S_ISLNK(entry.st_mode)) {
             at = next;
             continue;
         }
-        if (entry.st_uid != ::geteuid() && entry.st_uid != 0)
-            return name + " goes through " + next + ", a link of another user's; name a folder of your own";
-        if (++links > 40)
-            return name + " goes through too many links; name a folder of your own";
+        if (entry.st_uid != ::geteuid() && entry.st_uid != 0) {
+            path.problem = name + " goes through " + next + ", a link of another user's; name a folder of your own";
+            return path;
+        }
+        if (++links > 40) {
+            path.problem = name + " goes through too many links; name a folder of your own";
+            return path;
+        }
         std::error_code ec;
         const fs::path target = fs::read_symlink(next, ec);
-        if (ec)
-            return name + " cannot be read: " + ec.message();
+        if (ec) {
+            path.problem = name + " cannot be read: " + ec.message();
+            return path;
+        }
+        path.linkFolders.push_back(at.empty() ? "/" : at);
         if (target.is_absolute())
             at.clear();
-        std::vector<std::string> parts;
+        std::vector<Part> parts;
         for (const auto& p : target)
-            parts.push_back(p.string());
-        for (const auto& p : parts)
-            rest.push_back(p);
-        std::reverse(rest.end() - static_cast<std::ptrdiff_t>(parts.size()), rest.end());
+            parts.push_back(Part{p.string(), next});
+        rest.insert(rest.end(), parts.rbegin(), parts.rend());
     }
-    for (std::string dir = at.empty() ? "/" : at, below;; below = dir, dir = fs::path(dir).parent_path().string()) {
-        struct stat st {};
-        if (::lstat(dir.c_str(), &st) != 0)
-            return name + " cannot be read: " + std::strerror(errno);
-        const bool self = whole && below.empty();
-        if (st.st_uid != ::geteuid() && (self || st.st_uid != 0))
-            return self ? name + " is another user's folder; name a folder of your own"
-                        : name + " lies in " + dir + ", another user's folder; name a folder of your own";
-        if (sandboxOthersMayWrite(dir, st)) {
-            if (self)
-                return name + " may be written by others too; name a folder only you may write in";
-            if (!(st.st_mode & S_ISVTX))
-                return name + " lies in " + dir + ", which others may write in; name a folder only you may write in";
+    path.reached = at.empty() ? "/" : at;
+    return path;
+}
+
+// Why a named home could be changed under the app by someone else, as scripts/own-folder decides for a run
+// folder; empty when it cannot. The path is followed as the system follows it (sandboxFollow), and each link
+// on the way must be the user's or root's (whoever owns a link says where it leads). The folder reached (the
+// home, or the nearest folder above it that is there when it is still to be made), every folder holding a
+// link followed on the way (whoever may write there may put another link in its place), and every folder
+// above those up to / must be the user's or root's and closed to others: the home itself the user's, and
+// closed unless its bits are the app's to set (the app closes its own folder at each start), a folder above
+// it closed unless sticky (in which no one else may move what is the user's or root's, as every entry below
+// it is checked to be). A root's folder is no end to the climb: what lies above it may be another user's to
+// exchange.
+std::string sandboxPlaceProblem(const std::string& root, const std::string& name) {
+    namespace fs = std::filesystem;
+    const SandboxPath path = sandboxFollow(root, name);
+    if (!path.problem.empty())
+        return path.problem;
+    const bool whole = path.missing.empty();
+    const bool closedByTheApp = sandboxBitsAreTheApps(root);
+    std::set<std::string> climbed;
+    const auto climb = [&](const std::string& from, bool fromTheHome) -> std::string {
+        for (std::string dir = from, below;; below = dir, dir = fs::path(dir).parent_path().string()) {
+            if (!climbed.insert(dir).second)
+                return {}; // what lies above was climbed from another folder
+            struct stat st {};
+            if (::lstat(dir.c_str(), &st) != 0)
+                return name + " cannot be read: " + std::strerror(errno);
+            const bool self = fromTheHome && whole && below.empty();
+            if (st.st_uid != ::geteuid() && (self || st.st_uid != 0))
+                return self ? name + " is another user's folder; name a folder of your own"
+                            : name + " lies in " + dir + ", another user's folder; name a folder of your own";
+            if (sandboxOthersMayWrite(dir, st)) {
+                if (self && !closedByTheApp)
+                    return name + " may be written by others too; name a folder only you may write in";
+                if (!self && !(st.st_mode & S_ISVTX))
+                    return name + " lies in " + dir +
+                           ", which others may write in; name a folder only you may write in";
+            }
+            if (dir == "/")
+                return {};
         }
-        if (dir == "/")
-            return {};
-    }
+    };
+    if (std::string problem = climb(path.reached, true); !problem.empty())
+        return problem;
+    for (const std::string& folder : path.linkFolders)
+        if (std::string problem = climb(folder, false); !problem.empty())
+            return problem;
+    return {};
 }
 
 // Why one of the app's folders in root could be changed under it by someone else: a link in place of one
@@ -585,9 +648,8 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
             return name + " cannot be read: " + std::strerror(errno);
         if (st.st_uid != ::geteuid())
             return name + " is another user's folder; name a folder of your own";
-        if (!sandboxBitsAreTheApps(root))
-            if (std::string problem = sandboxPlaceProblem(root, name); !problem.empty())
-                return problem;
+        if (std::string problem = sandboxPlaceProblem(root, name); !problem.empty())
+            return problem;
         if (std::string problem = sandboxAppFoldersProblem(root, name); !problem.empty())
             return problem;
         const fs::path lock = fs::path(root) / "corvo.lock";
@@ -606,22 +668,23 @@ std::string sandboxHomeProblemSeen(const std::string& root, const std::string& n
         }
         return {};
     }
-    // The folders are made from the nearest one that exists: it must be a folder the user may write,
-    // reached without a link to nothing on the way.
-    fs::path nearest = fs::path(root).lexically_normal();
-    while (nearest.has_parent_path() && nearest.parent_path() != nearest) {
-        nearest = nearest.parent_path();
-        if (sandboxIsDanglingLink(nearest))
-            return name + ": " + nearest.string() + " is a link to nothing";
-        if (fs::exists(fs::symlink_status(nearest, ec)))
+    // The folders are made from the nearest one that exists, as the system finds it (the run makes them
+    // there): it must be a folder the user may write, reached without a link to nothing on the way.
+    for (fs::path above = fs::path(root).lexically_normal(); above.has_parent_path() && above.parent_path() != above;) {
+        above = above.parent_path();
+        if (sandboxIsDanglingLink(above))
+            return name + ": " + above.string() + " is a link to nothing";
+        if (fs::exists(fs::symlink_status(above, ec)))
             break;
     }
-    if (!fs::is_directory(nearest, ec))
+    const SandboxPath path = sandboxFollow(root, name);
+    if (!path.problem.empty())
+        return path.problem;
+    if (!fs::is_directory(fs::symlink_status(path.reached, ec)))
         return name + ": cannot make " + kFolders[0] + ": " + std::strerror(ENOTDIR);
-    if (!sandboxBitsAreTheApps(root))
-        if (std::string problem = sandboxPlaceProblem(root, name); !problem.empty())
-            return problem;
-    if (!sandboxMayWrite(nearest.string()))
+    if (std::string problem = sandboxPlaceProblem(root, name); !problem.empty())
+        return problem;
+    if (!sandboxMayWrite(path.reached))
         return name + " is not writable: " + std::strerror(errno);
     return {};
 }
@@ -633,30 +696,36 @@ std::string sandboxFolderName(const std::filesystem::path& folder, const std::st
 }
 
 // Makes root and the folders the app keeps in it, then writes and removes a file in its tmp/; why not,
-// when that fails, after removing every folder it made.
-std::string sandboxMakeHome(const std::string& root, const std::string& name) {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> missing;
-    std::error_code ec;
-    for (fs::path p = fs::path(root).lexically_normal(); !fs::exists(fs::symlink_status(p, ec)); p = p.parent_path()) {
-        if (p.empty() || p == p.parent_path())
-            break;
-        missing.insert(missing.begin(), p);
+// when that fails, after removing every folder it made. The folders are made where the system found them
+// (path, told before), those it found missing; each one is taken only once this run has made it and it is a
+// folder of the user's alone: a name that was taken in the meantime is never taken for the home, through a
+// link or not.
+std::string sandboxMakeHome(const std::string& root, const std::string& name, const SandboxPath& path) {
+    std::string home = path.reached == "/" ? std::string() : path.reached;
+    std::vector<std::string> missing;
+    for (const std::string& folder : path.missing)
+        missing.push_back(home += "/" + folder);
+    for (const char* folder : kFoldersAndParents) {
+        struct stat entry {};
+        if (!path.missing.empty() || (::lstat((home + "/" + folder).c_str(), &entry) != 0 && errno == ENOENT))
+            missing.push_back(home + "/" + folder);
     }
-    for (const char* folder : kFoldersAndParents)
-        if (!fs::exists(fs::symlink_status(fs::path(root) / folder, ec)))
-            missing.push_back(fs::path(root) / folder);
-    std::vector<fs::path> made;
+    std::vector<std::string> made;
     const auto refuse = [&made](std::string why) {
         for (auto it = made.rbegin(); it != made.rend(); ++it)
             ::rmdir(it->c_str());
         return why;
     };
-    for (const fs::path& folder : missing) {
-        if (::mkdir(folder.c_str(), 0700) == 0)
-            made.push_back(folder);
-        else if (errno != EEXIST || !fs::is_directory(folder, ec))
-            return refuse(name + ": cannot make " + sandboxFolderName(folder, root) + ": " + std::strerror(errno));
+    for (const std::string& folder : missing) {
+        const std::string shown = name + ": cannot make " + sandboxFolderName(folder, home) + ": ";
+        if (::mkdir(folder.c_str(), 0700) != 0)
+            return refuse(shown + std::strerror(errno));
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            return refuse(shown + "what is there is not the folder made");
+        made.push_back(folder);
+        if ((st.st_mode & 077) != 0)
+            return refuse(shown + "it is open to others once made");
     }
     makeFolders(root);
     // Exclusive and never through a link: a name planted here cannot have a file elsewhere emptied.
@@ -685,7 +754,20 @@ std::string Sandbox::homeProblemAt(const std::string& path, bool makeFolders) {
     const std::string name = settingName("CORVO_HOME", root, "the app's folder");
     if (std::string problem = sandboxHomeProblemSeen(root, name); !problem.empty())
         return problem;
-    return makeFolders ? sandboxMakeHome(root, name) : std::string();
+    if (!makeFolders)
+        return {};
+    // What is missing is told once: whatever takes one of those names from now on makes the run's mkdir fail.
+    const SandboxPath missing = sandboxFollow(root, name);
+    if (!missing.problem.empty())
+        return missing.problem;
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(g_sandboxMutex);
+        hook = g_beforeMakingHome;
+    }
+    if (hook)
+        hook(root);
+    return sandboxMakeHome(root, name, missing);
 }
 
 std::string Sandbox::homeProblemWithoutWriting() {
@@ -720,6 +802,11 @@ void Sandbox::setHome(const std::string& path) {
     makeFolders(path);
     std::lock_guard lock(g_sandboxMutex);
     g_home = path;
+}
+
+void Sandbox::setBeforeMakingHomeForTests(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(g_sandboxMutex);
+    g_beforeMakingHome = std::move(hook);
 }
 
 void Sandbox::setBundlePath(const std::string& path) {

@@ -2,6 +2,7 @@
 // The app's storage folders and its read-only bundle. The root is CORVO_HOME, else
 // $XDG_DATA_HOME/corvo (~/.local/share/corvo); the bundle is CORVO_BUNDLE, else the build's Resources.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,6 +56,9 @@ public:
     static std::string bundleProblem(const std::string& requiredResource);
 
     static void setHome(const std::string& path); // creates the folders
+    // Called by homeProblemAt between what it sees and what it makes, with the home's path, as another user
+    // may act between the two; nothing when empty. Tests only.
+    static void setBeforeMakingHomeForTests(std::function<void(const std::string& path)> hook);
     static void setBundlePath(const std::string& path);
     static void setBundleIdentifier(const std::string& id);
     static void setBundleVersion(const std::string& version);

@@ -229,6 +229,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"CORVO_HOME=@/open/home"},
                    "CORVO_HOME (@/open/home) lies in @/open, which others may write in; name a folder only you may "
                    "write in"},
+        // The default folder's place is the user's choice too.
+        BadSetting{"DefaultFolderInAFolderOthersMayWrite",
+                   {"CORVO_HOME=", "XDG_DATA_HOME=@/open/data"},
+                   "the app's folder @/open/data/corvo lies in @/open, which others may write in; name a folder only "
+                   "you may write in"},
         BadSetting{"HomesLibraryIsALink",
                    {"CORVO_HOME=@/linked-library"},
                    "CORVO_HOME (@/linked-library): Library in it is a link, and the app keeps its files in folders of "

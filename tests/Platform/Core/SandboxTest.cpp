@@ -144,13 +144,17 @@ TEST_F(SandboxTest, AUsersFolderNamedAsTheHomeKeepsItsBits) {
     }
 }
 
-// Sets an environment variable for the life of the object, then puts back what was there.
+// Sets an environment variable (or unsets it, given nothing) for the life of the object, then puts back what
+// was there.
 class SandboxTestVariable {
 public:
-    SandboxTestVariable(const char* name, const std::string& value) : m_name(name) {
+    SandboxTestVariable(const char* name, const std::optional<std::string>& value) : m_name(name) {
         const char* before = std::getenv(name);
         m_before = before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv(name, value.c_str(), 1);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
     }
     ~SandboxTestVariable() {
         if (m_before)
@@ -346,6 +350,27 @@ TEST_F(SandboxTest, ANamedHomeIsCheckedUpToTheRoot) {
              ASSERT_EQ(::chmod((f + "/opened").c_str(), 0777), 0);
          },
          " lies in " + f + "/opened" + othersWrite},
+        // Whoever may write where a followed link lies may put a link of theirs in its place, whether its
+        // target leads above that folder or not.
+        {"open-with-link/home", true,
+         [&] {
+             folder("open-with-link", 0777, me)();
+             link("open-with-link/home", "link-target", me)();
+         },
+         " lies in " + f + "/open-with-link" + othersWrite},
+        {"open-with-relative-link/home", true,
+         [&] {
+             folder("open-with-relative-link", 0777, me)();
+             sandboxTestFs::create_directories(f + "/relative-target");
+             sandboxTestFs::create_directory_symlink("../relative-target", f + "/open-with-relative-link/home");
+         },
+         " lies in " + f + "/open-with-relative-link" + othersWrite},
+        {"sticky-with-link/home", true,
+         [&] {
+             folder("sticky-with-link", 01777, me)();
+             link("sticky-with-link/home", "sticky-link-target", me)();
+         },
+         ""},
     };
     sandboxTestFs::create_directories(f + "/acl-probe");
     if (corvo::test::setFolderAcl(f + "/acl-probe", 65534, 5, false)) {
@@ -395,6 +420,128 @@ TEST_F(SandboxTest, ANamedHomeIsCheckedUpToTheRoot) {
         EXPECT_EQ(pf::Sandbox::homeProblemAt(shared, true), "");
     }
     pf::removeAll(shared);
+}
+
+// The default folder's place is the user's choice too (XDG_DATA_HOME): the folders above it are checked as
+// those above a named home are, in the same words, by the check and the run alike, and nothing is made for a
+// refused one.
+TEST_F(SandboxTest, TheDefaultFolderIsCheckedUpToTheRootAsANamedOneIs) {
+    const std::string f = home();
+    const auto folder = [&f](const char* name, unsigned mode, uid_t owner) {
+        const std::string path = f + "/" + name;
+        sandboxTestFs::create_directories(path);
+        EXPECT_EQ(::chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    };
+    const std::string othersWrite = ", which others may write in; name a folder only you may write in";
+    struct Case {
+        const char* data; // XDG_DATA_HOME, below the test's folder
+        std::function<void()> make;
+        std::string says; // what follows "the app's folder <data>/corvo"; empty when taken
+    };
+    std::vector<Case> cases = {
+        {"open/data", [&] { folder("open", 0777, ::geteuid()); }, " lies in " + f + "/open" + othersWrite},
+        {"open-made/data",
+         [&] {
+             folder("open-made", 0777, ::geteuid());
+             sandboxTestFs::create_directories(f + "/open-made/data/corvo");
+         },
+         " lies in " + f + "/open-made" + othersWrite},
+        {"opened/data", [&] { folder("opened/data", 0777, ::geteuid()); },
+         " lies in " + f + "/opened/data" + othersWrite},
+        {"sticky/data", [&] { folder("sticky", 01777, ::geteuid()); }, ""},
+    };
+    if (corvo::test::canGiveFilesAway())
+        cases.push_back({"theirs/data", [&] { folder("theirs", 0777, 65534); },
+                         " lies in " + f + "/theirs, another user's folder; name a folder of your own"});
+    SandboxTestVariable unnamed("CORVO_HOME", std::nullopt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        c.make();
+        SandboxTestVariable data("XDG_DATA_HOME", f + "/" + c.data);
+        const std::string path = f + "/" + c.data + "/corvo";
+        const std::set<std::string> before = entries();
+        const std::string checked = pf::Sandbox::homeProblemAt(path, false);
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(path, true), checked);
+        EXPECT_EQ(checked, c.says.empty() ? "" : "the app's folder " + path + c.says);
+        if (!c.says.empty()) {
+            EXPECT_EQ(entries(), before) << "nothing is made for a refused home";
+        }
+    }
+}
+
+// A path through a link and ".." names the folder the system finds, for the check and the run alike: the
+// home is made there and nowhere else. Going up from a folder that is not there is refused by both.
+TEST_F(SandboxTest, ADotDotIsFollowedAsTheSystemFollowsIt) {
+    const std::string f = home();
+    sandboxTestFs::create_directories(f + "/t/x");
+    sandboxTestFs::create_directories(f + "/t/there");
+    sandboxTestFs::create_directory_symlink(f + "/t/x", f + "/l");
+    const struct {
+        std::string named, found, says;
+    } cases[] = {
+        {f + "/l/../new", f + "/t/new", ""},
+        {f + "/l/../there", f + "/t/there", ""},
+        {f + "/gone/../new", "",
+         " goes up ('..') from " + f + "/gone, which is not there; name the folder without '..'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        SandboxTestVariable named("CORVO_HOME", c.named);
+        const std::set<std::string> before = entries();
+        const std::string checked = pf::Sandbox::homeProblemAt(c.named, false);
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(c.named, true), checked);
+        EXPECT_EQ(checked, c.says.empty() ? "" : "CORVO_HOME (" + c.named + ")" + c.says);
+        if (c.says.empty()) {
+            for (const char* folder : {"Documents", "Library/Caches", "Library/Preferences", "tmp"})
+                EXPECT_TRUE(sandboxTestFs::is_directory(c.found + "/" + folder)) << folder;
+        } else {
+            EXPECT_EQ(entries(), before) << "nothing is made for a refused home";
+        }
+    }
+    EXPECT_FALSE(sandboxTestFs::exists(f + "/new")) << "the path as written is not made";
+    EXPECT_FALSE(sandboxTestFs::exists(f + "/there"));
+    EXPECT_FALSE(sandboxTestFs::exists(f + "/gone"));
+}
+
+// A home still to be made is taken only as the folder this run made: a name taken between the check and the
+// making (a link to a folder elsewhere, a folder of another user's, in a folder where others may add names
+// as in a sticky one) is refused, and left as it is.
+TEST_F(SandboxTest, ANameTakenBeforeTheHomeIsMadeIsNotTaken) {
+    const std::string f = home(), outside = home() + "/outside";
+    sandboxTestFs::create_directories(outside);
+    struct Case {
+        std::string named, taken; // the home, and the name taken before it is made
+        std::function<void(const std::string& at)> take;
+    };
+    const auto linkOutside = [&outside](const std::string& at) {
+        sandboxTestFs::create_directory_symlink(outside, at);
+    };
+    std::vector<Case> cases = {
+        {f + "/new", f + "/new", linkOutside},
+        {f + "/chain/corvo", f + "/chain", linkOutside},
+    };
+    if (corvo::test::canGiveFilesAway())
+        cases.push_back({f + "/theirs", f + "/theirs", [](const std::string& at) {
+                             ASSERT_EQ(::mkdir(at.c_str(), 0777), 0);
+                             ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+                             ASSERT_EQ(::chmod(at.c_str(), 0777), 0);
+                         }});
+    struct Hook {
+        ~Hook() { pf::Sandbox::setBeforeMakingHomeForTests({}); }
+    } reset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.named);
+        SandboxTestVariable named("CORVO_HOME", c.named);
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(c.named, false), "");
+        pf::Sandbox::setBeforeMakingHomeForTests([&c](const std::string&) { c.take(c.taken); });
+        EXPECT_EQ(pf::Sandbox::homeProblemAt(c.named, true),
+                  "CORVO_HOME (" + c.named + "): cannot make " + c.taken + ": " + std::strerror(EEXIST));
+        pf::Sandbox::setBeforeMakingHomeForTests({});
+        EXPECT_TRUE(sandboxTestFs::is_empty(c.taken)) << "nothing is made in another's folder";
+        EXPECT_TRUE(sandboxTestFs::exists(sandboxTestFs::symlink_status(c.taken))) << "what was there is kept";
+    }
+    EXPECT_TRUE(sandboxTestFs::is_empty(outside));
 }
 
 // A file of the user's where a folder is made when it is first needed (the mail's outbox, the saved
