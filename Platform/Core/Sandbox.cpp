@@ -452,6 +452,7 @@ SandboxPath sandboxFollow(const std::string& root, const std::string& name) {
         rest.insert(rest.begin(), Part{part.string(), {}});
     SandboxPath path;
     std::string at; // the folder reached, as the system finds it ("" for /)
+    bool atFolder = true;
     int links = 0;
     while (!rest.empty()) {
         const Part part = rest.back();
@@ -473,6 +474,10 @@ SandboxPath sandboxFollow(const std::string& root, const std::string& name) {
             continue;
         }
         if (part.part == "..") {
+            if (!atFolder) {
+                path.problem = name + ": cannot make " + kFolders[0] + ": " + std::strerror(ENOTDIR);
+                return path;
+            }
             at = at.substr(0, at.rfind('/'));
             continue;
         }
@@ -488,6 +493,7 @@ SandboxPath sandboxFollow(const std::string& root, const std::string& name) {
         }
         if (!S_ISLNK(entry.st_mode)) {
             at = next;
+            atFolder = S_ISDIR(entry.st_mode);
             continue;
         }
         if (entry.st_uid != ::geteuid() && entry.st_uid != 0) {
@@ -507,6 +513,7 @@ SandboxPath sandboxFollow(const std::string& root, const std::string& name) {
         path.linkFolders.push_back(at.empty() ? "/" : at);
         if (target.is_absolute())
             at.clear();
+        atFolder = true;
         std::vector<Part> parts;
         for (const auto& p : target)
             parts.push_back(Part{p.string(), next});

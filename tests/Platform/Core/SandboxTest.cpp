@@ -477,6 +477,7 @@ TEST_F(SandboxTest, ADotDotIsFollowedAsTheSystemFollowsIt) {
     sandboxTestFs::create_directories(f + "/t/x");
     sandboxTestFs::create_directories(f + "/t/there");
     sandboxTestFs::create_directory_symlink(f + "/t/x", f + "/l");
+    ASSERT_TRUE(pf::writeFileAtomically(f + "/a-file", std::string("not a folder")));
     const struct {
         std::string named, found, says;
     } cases[] = {
@@ -484,6 +485,7 @@ TEST_F(SandboxTest, ADotDotIsFollowedAsTheSystemFollowsIt) {
         {f + "/l/../there", f + "/t/there", ""},
         {f + "/gone/../new", "",
          " goes up ('..') from " + f + "/gone, which is not there; name the folder without '..'"},
+        {f + "/a-file/../new", "", ": cannot make Documents: Not a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
