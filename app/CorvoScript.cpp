@@ -218,18 +218,17 @@ std::string shownScriptText(std::string_view text) {
     std::string shown;
     std::size_t at = 0;
     for (std::size_t characters = 0; at < text.size() && characters < kShownScriptChars; ++characters) {
-        std::size_t length = utf8Length(text, at);
+        const std::size_t valid = utf8Length(text, at), length = std::max<std::size_t>(valid, 1);
         const unsigned lead = static_cast<unsigned char>(text[at]);
         // C0 controls, DEL, and the C1 controls U+0080-U+009F, which some terminals act on too.
         const bool control = lead < 0x20 || lead == 0x7F ||
-                             (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
-        if (length == 0 || control) {
-            for (std::size_t i = 0; i < std::max<std::size_t>(length, 1); ++i) {
+                             (valid == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+        if (!valid || control) {
+            for (std::size_t i = 0; i < length; ++i) {
                 static const char kHex[] = "0123456789ABCDEF";
                 const unsigned b = static_cast<unsigned char>(text[at + i]);
                 shown += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
             }
-            length = std::max<std::size_t>(length, 1);
         } else {
             shown.append(text.substr(at, length));
         }

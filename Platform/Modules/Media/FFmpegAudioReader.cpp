@@ -281,7 +281,7 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
         double(MediaAudioReader::kMaxSourceSamples)) {
         m_error = Error{MediaAudioReader::kErrorDomain, AVERROR(EFBIG),
                         path + ": its header states more than " + std::to_string(MediaAudioReader::kMaxSourceSamples) +
-                            " samples, the most read"};
+                            " samples, the most a reading decodes"};
         return false;
     }
     step = "avcodec_alloc_context3";
@@ -342,7 +342,7 @@ std::int64_t FFmpegAudioReader::read(std::int16_t* out, std::int64_t maxFrames) 
             m_error = Error{MediaAudioReader::kErrorDomain, made,
                             made == AVERROR(EFBIG)
                                 ? "the sound holds more than " + std::to_string(MediaAudioReader::kMaxSourceSamples) +
-                                      " samples, the most read"
+                                      " samples, the most a reading decodes"
                                 : std::string(step) + " failed: " + ffmpegErrorText(made)};
             m_impl.reset();
             return -1;
