@@ -1,5 +1,6 @@
 #include "app/CorvoScript.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -38,6 +39,29 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// How many bytes of UTF-8 make the character at `at`: 0 for a byte that starts none (a lone
+// continuation, an overlong form, a surrogate, past U+10FFFF, a sequence cut short).
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned lead = byte(at);
+    const auto continues = [&](std::size_t i, unsigned low, unsigned high) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return continues(at + 1, 0x80, 0xBF) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        return continues(at + 1, low, high) && continues(at + 2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continues(at + 1, low, high) && continues(at + 2, 0x80, 0xBF) && continues(at + 3, 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
 struct Command {
     const char* name;
     Kind kind;
@@ -63,12 +87,12 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
     in >> timeWord >> name;
     const auto time = parseFiniteNumber(timeWord);
     if (!time)
-        return "'" + timeWord + "' is not a time in seconds";
+        return "'" + shownScriptText(timeWord) + "' is not a time in seconds";
     if (*time < 0)
-        return "the time " + timeWord + " lies before the launch";
+        return "the time " + shownScriptText(timeWord) + " lies before the launch";
     if (*time > kLongestRunSeconds)
-        return "the time " + timeWord + " lies past the end of any run (" + formatSeconds(kLongestRunSeconds) +
-               " s, a day)";
+        return "the time " + shownScriptText(timeWord) + " lies past the end of any run (" +
+               formatSeconds(kLongestRunSeconds) + " s, a day)";
     if (name.empty())
         return "a command must follow the time";
     const Command* command = nullptr;
@@ -76,7 +100,8 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
         if (name == c.name)
             command = &c;
     if (!command)
-        return "unknown command '" + name + "' (tap, hold, drag, screenshot, background, foreground, tilt, wait, quit)";
+        return "unknown command '" + shownScriptText(name) +
+               "' (tap, hold, drag, screenshot, background, foreground, tilt, wait, quit)";
     action.kind = command->kind;
     action.time = *time;
 
@@ -96,19 +121,25 @@ std::string parseLine(const std::string& text, pf::Size screen, ScriptAction& ac
             return "usage: TIME " + std::string(command->usage);
         const auto bound = parseFiniteNumber(boundWord);
         if (!bound)
-            return "'" + boundWord + "' is not a number of seconds (usage: TIME " + command->usage + ")";
+            return "'" + shownScriptText(boundWord) + "' is not a number of seconds (usage: TIME " + command->usage +
+                   ")";
         if (*bound <= 0 || *bound > kLongestRunSeconds)
             return "a wait lasts more than 0 seconds and at most " + formatSeconds(kLongestRunSeconds) +
-                   " (a day), not " + boundWord;
+                   " (a day), not " + shownScriptText(boundWord);
         action.within = *bound;
         return {};
     }
 
+    if (action.kind == Kind::Quit || action.kind == Kind::Background || action.kind == Kind::Foreground) {
+        if (std::string extra; in >> extra)
+            return std::string(command->name) + " takes nothing after it, not '" + shownScriptText(extra) + "'";
+        return {};
+    }
     std::vector<double> args;
     for (std::string word; in >> word;) {
         const auto v = parseFiniteNumber(word);
         if (!v)
-            return "'" + word + "' is not a number (usage: TIME " + command->usage + ")";
+            return "'" + shownScriptText(word) + "' is not a number (usage: TIME " + command->usage + ")";
         args.push_back(*v);
     }
     std::size_t wanted = 0, optional = 0;
@@ -183,6 +214,31 @@ std::optional<double> parseFiniteNumber(const std::string& text) {
     return value;
 }
 
+std::string shownScriptText(std::string_view text) {
+    std::string shown;
+    std::size_t at = 0;
+    for (std::size_t characters = 0; at < text.size() && characters < kShownScriptChars; ++characters) {
+        const std::size_t valid = utf8Length(text, at), length = std::max<std::size_t>(valid, 1);
+        const unsigned lead = static_cast<unsigned char>(text[at]);
+        // C0 controls, DEL, and the C1 controls U+0080-U+009F, which some terminals act on too.
+        const bool control = lead < 0x20 || lead == 0x7F ||
+                             (valid == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0);
+        if (!valid || control) {
+            for (std::size_t i = 0; i < length; ++i) {
+                static const char kHex[] = "0123456789ABCDEF";
+                const unsigned b = static_cast<unsigned char>(text[at + i]);
+                shown += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+            }
+        } else {
+            shown.append(text.substr(at, length));
+        }
+        at += length;
+    }
+    if (at < text.size())
+        shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
+
 ScriptResult parseScript(const std::string& text, pf::Size screen) {
     ScriptResult result;
     std::istringstream in(text);
@@ -234,8 +290,9 @@ ScriptResult loadScript(const std::string& path, pf::Size screen) {
                 pf::missingParentFolder(std::filesystem::path(action.path).parent_path().string());
             !missing.empty()) {
             result.errorLine = action.line;
-            result.error = "line " + std::to_string(action.line) + ": cannot write the screenshot " + action.path +
-                           ": its folder " + missing + " does not exist";
+            result.error = "line " + std::to_string(action.line) + ": cannot write the screenshot " +
+                           shownScriptText(action.path) + ": its folder " + shownScriptText(missing) +
+                           " does not exist";
             result.actions.clear();
             break;
         }

@@ -3,8 +3,10 @@
 // so a bad line is refused with its number. Times are seconds of app time since launch, points are
 // screen points of the device's portrait screen. The format is described in docs/running.md
 // ("Scripts"). Plain data; any thread.
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Graphics/Geometry.h"
@@ -47,6 +49,12 @@ struct ScriptResult {
 std::optional<double> parseFiniteNumber(const std::string& text);
 
 ScriptResult parseScript(const std::string& text, pf::Size screen);
+
+// A script's text as a message shows it: a control byte, or a byte that is no part of UTF-8, as \xNN (so
+// nothing of a line reaches a terminal as a command), and a text of more than kShownScriptChars
+// characters cut there, followed by its size in bytes.
+constexpr std::size_t kShownScriptChars = 200;
+std::string shownScriptText(std::string_view text);
 // Reads and parses the file, and refuses a screenshot whose folder could not be made (its parent is
 // missing), relative paths taken from the working folder as the run takes them.
 ScriptResult loadScript(const std::string& path, pf::Size screen);

@@ -102,8 +102,8 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
                 // reported rather than built.
                 const auto folder = std::filesystem::path(path).parent_path();
                 if (const std::string why = pf::makeOwnFolder(folder.empty() ? "." : folder.string()); !why.empty()) {
-                    const std::string failure =
-                        "line " + std::to_string(line) + ": cannot write the screenshot " + path + ": " + why;
+                    const std::string failure = "line " + std::to_string(line) + ": cannot write the screenshot " +
+                                                shownScriptText(path) + ": " + shownScriptText(why);
                     pf::Log::error(failure);
                     m_failures.push_back(failure);
                     return;
@@ -116,8 +116,8 @@ std::vector<ScriptPlayer::Step> ScriptPlayer::steps() {
                                                : errno == EISDIR ? "it is a folder"
                                                : errno           ? std::strerror(errno)
                                                                  : "the screen could not be drawn";
-                    const std::string failure =
-                        "line " + std::to_string(line) + ": cannot write the screenshot " + path + ": " + reason;
+                    const std::string failure = "line " + std::to_string(line) + ": cannot write the screenshot " +
+                                                shownScriptText(path) + ": " + reason;
                     pf::Log::error(failure);
                     m_failures.push_back(failure);
                 }
@@ -214,7 +214,7 @@ bool ScriptPlayer::waitIsOver(const ScriptAction& wait) {
     if (pf::RunLoop::main().now() - m_waitBegan < wait.within - kScriptPlayerSlackSeconds)
         return false;
     std::ostringstream failure;
-    failure << "line " << wait.line << ": '" << wait.text << "' did not show within " << wait.within
+    failure << "line " << wait.line << ": '" << shownScriptText(wait.text) << "' did not show within " << wait.within
             << " s; the run ends here";
     pf::Log::error(failure.str());
     m_failures.push_back(failure.str());

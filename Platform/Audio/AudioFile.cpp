@@ -53,6 +53,8 @@ AudioStatus statusForReaderError(const MediaAudioReader& reader) {
         return kAudioFileNotFoundError;
     if (code == -EACCES)
         return kAudioFilePermissionsError;
+    if (code == -EFBIG)
+        return kAudioFileTooLongError;
     if (code == -ENOMEM)
         return kAudioFileUnspecifiedError;
     if (code == AVERROR_INVALIDDATA || code == AVERROR_EOF)
@@ -140,9 +142,12 @@ AudioStatus decodeAudioFile(const std::string& path, int sampleRate, int channel
         block.insert(block.end(), step.begin(), step.begin() + std::ptrdiff_t(gotSamples));
         total += gotSamples;
         if (got < 0) {
-            // A damaged tail: keep what was decoded, refuse a file that gave nothing.
-            if (total == 0)
-                return statusForReaderError(reader);
+            // A damaged tail: keep what was decoded, refuse a file that gave nothing or went past the bound.
+            const AudioStatus status = statusForReaderError(reader);
+            if (total == 0 || status == kAudioFileTooLongError) {
+                samples = {};
+                return status;
+            }
             break;
         }
         if (got == 0)

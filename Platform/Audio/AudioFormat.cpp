@@ -49,7 +49,8 @@ std::string explainAudioFileStatus(AudioStatus status) {
         return "it is not a sound file that can be read";
     case kAudioFileTooLongError:
         return "it holds more than " + std::to_string(int(AudioFile::kMaxSeconds / 60)) +
-               " minutes of sound, the most a sound file may hold";
+               " minutes of sound, or more samples than as long a sound at 48 kHz in stereo, the most a sound file "
+               "may hold";
     default:
         return "it could not be read as sound (" + describeAudioStatus(status) + ")";
     }

@@ -17,6 +17,12 @@ public:
     // The highest rate sound is recorded at: a file that claims more is damaged (converting from such a
     // rate would take gigabytes of filter).
     static constexpr int kMaxSampleRate = 768000;
+    // The most of a file's own samples (all channels counted) a reader decodes: 30 minutes of 48 kHz
+    // stereo. Decoding costs by the source's samples, whatever rate they are read at: a few megabytes
+    // of 384 kHz 8-channel sound are tens of seconds of work before a bound in minutes is reached. A
+    // header that states more is refused at open, a sound that holds more when read past them; either
+    // fails with -EFBIG.
+    static constexpr std::int64_t kMaxSourceSamples = std::int64_t(30 * 60) * 48000 * 2;
 
     MediaAudioReader();
     ~MediaAudioReader();

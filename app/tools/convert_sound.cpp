@@ -1,5 +1,6 @@
 // convert_sound: converts a sound file as the first start and the recording export do, and prints the
-// conversion's own lines (the tracks of a file that holds several, the failed step) on standard error.
+// conversion's own lines (the tracks of a file that holds several, the failed step) on standard error,
+// each marked as the tool's.
 //   convert_sound SOURCE DEST.wav   16-bit little-endian PCM at the source's rate and channel count
 //   convert_sound SOURCE DEST.caf   AAC in a CAF file
 // Status 0 when the file was written, 1 when the conversion failed, 2 for a command line it cannot use
@@ -9,6 +10,7 @@
 
 #include "Classes/Engine/Audio/ConvertAudioUtils.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/StringUtils.h"
 #include "app/tools/ToolCommandLine.h"
 
@@ -40,6 +42,14 @@ int main(int argc, char** argv) {
     }
     if (!corvo::tools::prepareOutputFile("convert_sound", destination))
         return 2;
+    // The conversion reports through the app's log, whose "[info]" lines read as some library's own.
+    pf::Log::setSink([](pf::LogLevel, const std::string& message) {
+        std::size_t from = 0;
+        for (std::size_t end; (end = message.find('\n', from)) != std::string::npos; from = end + 1)
+            std::fprintf(stderr, "convert_sound: %.*s\n", int(end - from), message.data() + from);
+        if (from < message.size())
+            std::fprintf(stderr, "convert_sound: %s\n", message.c_str() + from);
+    });
     bool ok = false;
     if (pf::endsWith(destination, ".wav"))
         ok = ConvertAudioUtils::ConvertToWAVOutputPath(source, destination);

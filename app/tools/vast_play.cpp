@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
+#include "Platform/Core/StringUtils.h"
 #include "Platform/Core/XmlReader.h"
 #include "Platform/Graphics/Canvas.h"
 #include "Platform/Net/BlockingFetch.h"
@@ -269,8 +271,14 @@ int main(int argc, char** argv) {
                      pictureAt);
     // A file is read before the sandbox is touched, so a wrong name leaves nothing behind.
     Y4VastSource vast;
-    if (source.rfind("http://", 0) == 0 || source.rfind("https://", 0) == 0) {
+    const std::size_t schemeColon = pf::urlSchemeColon(source);
+    const std::string scheme =
+        schemeColon == std::string::npos ? std::string() : pf::lowercasedAscii(source.substr(0, schemeColon));
+    if (scheme == "http" || scheme == "https") {
         vast = source;
+    } else if (!scheme.empty() && !pf::fileExists(source)) {
+        // An address of a scheme not fetched is no file name either: "no such file" would mislead.
+        return corvo::tools::refuseCommandLine("vast_play", "fetches only http and https addresses, not " + source);
     } else {
         const auto text = corvo::tools::readNamedFile("vast_play", source);
         if (!text)

@@ -115,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"1 tap 1 2 3", 1, "usage: TIME tap X Y"}, BadCase{"1 tap 1 y", 1, "'y' is not a number"},
         BadCase{"1 tap 769 10", 1, "off the 768x1024 screen"}, BadCase{"1 drag 1 1 1 -1", 1, "(1, -1) is off"},
         BadCase{"1 hold 1 1 0", 1, "more than 0 seconds"}, BadCase{"1 drag 1 1 2 2 -0.5", 1, "more than 0 seconds"},
-        BadCase{"1 screenshot", 1, "usage: TIME screenshot FILE.png"}, BadCase{"1 quit now", 1, "usage: TIME quit"},
+        BadCase{"1 screenshot", 1, "usage: TIME screenshot FILE.png"},
+        BadCase{"1 quit now", 1, "quit takes nothing after it, not 'now'"},
+        BadCase{"1 background 2", 1, "background takes nothing after it, not '2'"},
         BadCase{"2 tap 1 1\n\n1 tap 1 1", 3, "before line 1 is over"},
         BadCase{"1 hold 1 1 2\n2.5 screenshot a.png", 2, "before line 1 is over (3 s)"},
         BadCase{"1 quit\n2 tap 1 1", 2, "nothing can follow the quit of line 1"},
@@ -145,6 +147,50 @@ TEST(CorvoScriptTest, KeepsTheOrderAndKnowsWhetherItQuits) {
 TEST(CorvoScriptTest, PointsAreCheckedAgainstTheGivenScreen) {
     EXPECT_TRUE(parseScript("1 tap 700 900", kTablet).ok());
     EXPECT_FALSE(parseScript("1 tap 700 900", {320, 480}).ok());
+}
+
+// A line's text comes back in messages that reach a terminal: its control bytes (and bytes that are no
+// UTF-8) show escaped, and a long text is cut with its size, as the reader's messages show it.
+TEST(CorvoScriptTest, AnEchoedTextShowsItsControlBytesEscapedAndALongOneCut) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Ready now", "Ready now"},
+        {"\x1b]0;owned\x07\x1b[2J", "\\x1B]0;owned\\x07\\x1B[2J"},
+        {"a\tb\rc\x7f", "a\\x09b\\x0Dc\\x7F"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\xa6", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\xa6"},
+        {"\xc2\x9b"
+         "31m",
+         "\\xC2\\x9B31m"}, // the one-byte CSI of some terminals
+        {"\x9b"
+         "31m\xff",
+         "\\x9B31m\\xFF"},                                       // no UTF-8
+        {"\xed\xa0\x80|\xe2\x82", "\\xED\\xA0\\x80|\\xE2\\x82"}, // a surrogate, a cut sequence
+        {std::string(kShownScriptChars, 'w'), std::string(kShownScriptChars, 'w')},
+        {std::string(1 << 20, 'w'), std::string(kShownScriptChars, 'w') + "... (1048576 bytes)"},
+        {std::string(kShownScriptChars - 1, 'w') + "\xe2\x82\xac\xe2\x82\xac",
+         std::string(kShownScriptChars - 1, 'w') + "\xe2\x82\xac... (" + std::to_string(kShownScriptChars + 5) +
+             " bytes)"}};
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(shownScriptText(text), shown) << text.size();
+
+    // The words the reader echoes.
+    const std::string escape = "\x1b[2J";
+    for (const std::string& line :
+         {escape + " tap 1 1", "1 " + escape, "1 wait " + escape + " Ready", "1 tap 1 " + escape, "1 quit " + escape}) {
+        const ScriptResult r = parseScript(line, kTablet);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("\\x1B[2J"), std::string::npos) << r.error;
+    }
+    const ScriptResult r = parseScript("1 tap 1 " + std::string(1 << 20, 'y'), kTablet);
+    EXPECT_LT(r.error.size(), 2 * kShownScriptChars) << r.error.substr(0, 300);
+
+    // And the screenshot whose folder is missing.
+    const std::string dir = corvo::test::makeTempDir("corvo-script");
+    const std::string path = dir + "/run.txt";
+    std::ofstream(path) << "1 screenshot " << dir << "/" << escape << "/sub/a.png\n";
+    const std::string error = loadScript(path, kTablet).error;
+    EXPECT_NE(error.find("its folder " + dir + "/\\x1B[2J does not exist"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CorvoScriptTest, AFileNamesItselfInItsError) {

@@ -298,7 +298,8 @@ TEST_F(HeadlessRunTest, AMicrophoneFileThatIsNoSoundIsRefusedBeforeTheRun) {
     ASSERT_TRUE(pf::writeFileAtomically(dir + "/slow.wav", slow));
     for (const auto& [file, says] :
          {std::pair{"notes.wav", "it is not a sound file that can be read"},
-          std::pair{"slow.wav", "it holds more than 30 minutes of sound, the most a sound file may hold"}}) {
+          std::pair{"slow.wav", "it holds more than 30 minutes of sound, or more samples than as long a sound at "
+                                "48 kHz in stereo, the most a sound file may hold"}}) {
         SCOPED_TRACE(file);
         CorvoOptions options;
         options.headless = true;

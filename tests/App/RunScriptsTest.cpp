@@ -160,6 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RunScriptsRefusal{"UnknownOption", "--bogus", "unknown option '--bogus'"},
                       RunScriptsRefusal{"MissingValue", "--headless --mic", "option --mic needs a value"},
                       RunScriptsRefusal{"EmptyValue", "--seconds ''", "option --seconds needs a value"},
+                      RunScriptsRefusal{"EmptyInlineValue", "--headless --script=", "option --script needs a value"},
                       RunScriptsRefusal{"StrayArgument", "hello.wav", "unexpected argument 'hello.wav'"},
                       // The values the program would refuse, in its words.
                       RunScriptsRefusal{"UnknownDevice", "--device watch",
@@ -676,8 +677,15 @@ TEST_F(RunScriptsTest, AFuzzRunEndsEveryTargetOnAnInterruptAndLeavesNoTemporaryF
         EXPECT_TRUE(entriesOf(tmp).empty()) << entriesOf(tmp).front();
         if (c.status == 0) {
             EXPECT_EQ(pf::readFileText(runs).value_or(""), "a_fuzz\nb_fuzz\n");
+            EXPECT_NE(run.out.find("fuzz: running 2 targets side by side for 1 s\n"), std::string::npos) << run.out;
         }
     }
+    // One target is named, not counted.
+    const RunScriptsResult one = runInItsOwnGroup(
+        {"/usr/bin/env", "PATH=" + bin + ":" + std::getenv("PATH"), "TMPDIR=" + tmp, "CORVO_FUZZ_BUILD_DIR=" + build,
+         "FUZZ_RUNS=" + runs, repo + "/scripts/fuzz", "--seconds", "1", "b_fuzz", "b_fuzz"});
+    EXPECT_EQ(one.status, 0) << one.out << one.err;
+    EXPECT_NE(one.out.find("fuzz: running b_fuzz for 1 s\n"), std::string::npos) << one.out;
 }
 
 // scripts/test gives the tests a folder of its run for their temporary files and removes it at its end,

@@ -230,5 +230,16 @@ TEST_F(ScriptPlayerTest, AWaitHoldsTheScriptUntilItsTextShowsOrEndsTheRunFailing
     }
 }
 
+// The text of a wait that ran out comes back in the failure, which reaches the terminal: escaped and cut.
+TEST_F(ScriptPlayerTest, AWaitThatRanOutEchoesItsTextEscapedAndCut) {
+    corvo::test::LogCapture log;
+    pf::HeadlessBackend screen;
+    const std::string text = "\x1b]0;owned\x07" + std::string(1 << 20, 'u');
+    EXPECT_TRUE(play(screen, "1 wait 1 " + text + "\n2 quit\n", [] {}));
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0], "line 1: '\\x1B]0;owned\\x07" + std::string(kShownScriptChars - 10, 'u') +
+                                 "... (1048586 bytes)' did not show within 1 s; the run ends here");
+}
+
 } // namespace
 } // namespace corvo

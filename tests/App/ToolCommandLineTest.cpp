@@ -158,6 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"VastFileMissing", CORVO_TOOL_VAST_PLAY, "nosuch.xml",
                             "vast_play: cannot read nosuch.xml: No such file or directory"},
         ToolOptionValueCase{"VastFileIsAFolder", CORVO_TOOL_VAST_PLAY, ".", "cannot read .: it is a folder"},
+        ToolOptionValueCase{"VastSchemeNotFetched", CORVO_TOOL_VAST_PLAY, "ftp://127.0.0.1/ad.xml",
+                            "vast_play: fetches only http and https addresses, not ftp://127.0.0.1/ad.xml"},
         ToolOptionValueCase{"MraidAdIsADevice", CORVO_TOOL_MRAID_SHOW, "--shots shots /dev/zero",
                             "cannot read /dev/zero: it is a device, not a regular file"},
         ToolOptionValueCase{"ConvertSourceMissing", CORVO_TOOL_CONVERT_SOUND, "missing.wav out.wav",
@@ -846,6 +848,29 @@ TEST(MraidShowRunTest, AShotThatCannotBeWrittenSaysWhy) {
     const std::string said = pf::readFileText(err).value_or("");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
     EXPECT_NE(said.find("mraid_show: cannot write shots/ad.png: Is a directory\n"), std::string::npos) << said;
+    std::filesystem::remove_all(dir);
+}
+
+// The conversion's own lines, the tracks of a file of several among them, are the tool's: each says so.
+TEST(ConvertSoundRunTest, TheConversionsLinesAreMarkedAsTheTools) {
+    const std::string dir = corvo::test::makeTempDir("corvo-convert-sound");
+    int code = -1;
+    corvo::test::runCommand("ffmpeg -v error -f lavfi -i sine=sample_rate=22050:duration=1 -f lavfi -i "
+                            "sine=sample_rate=44100:duration=1 -map 0 -map 1 -ac:a:1 2 -c:a:0 pcm_s16le -c:a:1 flac "
+                            "-y '" +
+                                dir + "/two.mka' 2>&1",
+                            &code);
+    ASSERT_EQ(code, 0);
+    const std::string err = dir + "/err.txt";
+    const std::string command = std::string("cd '") + dir + "' && CORVO_HOME='" + dir + "/sandbox' '" +
+                                CORVO_TOOL_CONVERT_SOUND + "' two.mka two.wav >/dev/null 2>'" + err + "' </dev/null";
+    const int status = std::system(command.c_str());
+    const std::string said = pf::readFileText(err).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_EQ(said,
+              "convert_sound: File has a 2 layered data format:\n"
+              "convert_sound: AudioStreamBasicDescription:  1 ch,  22050 Hz, 'lpcm' (0x0000000C) 16 bits/channel\n"
+              "convert_sound: AudioStreamBasicDescription:  2 ch,  44100 Hz, 'flac' (0x00000000) 0 bits/channel\n");
     std::filesystem::remove_all(dir);
 }
 

@@ -14,6 +14,54 @@
 
 namespace corvo::test {
 
+std::string constantFlac(int sampleRate, int channels, std::uint64_t frames, std::uint64_t statedFrames,
+                         std::int16_t value) {
+    constexpr std::uint32_t kBlock = 65535;
+    const auto crc = [](const std::string& bytes, std::size_t from, int width, unsigned poly) {
+        unsigned c = 0;
+        const unsigned top = 1u << (width - 1), mask = (1u << width) - 1;
+        for (std::size_t i = from; i < bytes.size(); ++i) {
+            c ^= unsigned(std::uint8_t(bytes[i])) << (width - 8);
+            for (int b = 0; b < 8; ++b)
+                c = (c & top ? (c << 1) ^ poly : c << 1) & mask;
+        }
+        return c;
+    };
+    const auto put = [](std::string& out, std::uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out += char(v >> (8 * i));
+    };
+    std::string out = "fLaC";
+    put(out, 0x80000022, 4); // the last metadata block: stream information, 34 bytes
+    put(out, kBlock, 2);
+    put(out, kBlock, 2);
+    put(out, 0, 6); // frame sizes unknown
+    put(out, std::uint64_t(sampleRate) << 44 | std::uint64_t(channels - 1) << 41 | 15ull << 36 | statedFrames, 8);
+    put(out, 0, 16); // no MD5
+    std::string subframes;
+    for (int c = 0; c < channels; ++c) {
+        subframes += '\0'; // a constant subframe
+        put(subframes, std::uint16_t(value), 2);
+    }
+    for (std::uint64_t n = 0; n < frames / kBlock; ++n) {
+        const std::size_t start = out.size();
+        // Fixed blocks, the size in 16 bits after the number, the rate from the stream information.
+        put(out, 0xFFF87000u | unsigned(channels - 1) << 4 | 0x8, 4);
+        // The frame number, UTF-8 coded (below 2^16 here).
+        if (n < 0x80)
+            out += char(n);
+        else if (n < 0x800)
+            out += {char(0xC0 | n >> 6), char(0x80 | (n & 63))};
+        else
+            out += {char(0xE0 | n >> 12), char(0x80 | (n >> 6 & 63)), char(0x80 | (n & 63))};
+        put(out, kBlock - 1, 2);
+        out += char(crc(out, start, 8, 0x07));
+        out += subframes;
+        put(out, crc(out, start, 16, 0x8005), 2);
+    }
+    return out;
+}
+
 bool writeTestClip(const std::string& path, int frames, int sampleRate, int framesPerSecond) {
     pf::VideoWriter writer;
     pf::VideoWriterSettings settings;

@@ -56,6 +56,12 @@ std::string shellQuote(const std::string& text);
 bool writeTestClip(const std::string& path, int frames, int sampleRate = 22050, int framesPerSecond = 10);
 int testClipFrameOf(const pf::Image& picture);
 
+// A FLAC file of 16-bit sound that holds one value throughout, in blocks of 65535 frames that take a
+// few bytes each whatever the rate (`frames` is rounded down to whole blocks): minutes of sound at
+// hundreds of kHz in kilobytes. Its header states `statedFrames` (0: no length).
+std::string constantFlac(int sampleRate, int channels, std::uint64_t frames, std::uint64_t statedFrames,
+                         std::int16_t value = 1000);
+
 // While it lives, files of this process cannot grow past the given size: a write beyond it fails
 // with "File too large", as on a full disk (the signal that would end the process is ignored).
 class ScopedFileSizeLimit {

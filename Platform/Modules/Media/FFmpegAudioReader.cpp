@@ -1,6 +1,7 @@
 #include "Platform/Modules/Media/FFmpegMedia.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,7 @@ struct FFmpegAudioReader::Impl {
     int outRate = 0;
     int outChannels = 0;
     double headerSeconds = -1;
+    std::int64_t sourceSamples = 0; // decoded so far, all channels
     bool demuxerDone = false;
     bool decoderDone = false;
     bool holding = false; // the last step filled its room: the resampler may have more
@@ -165,6 +167,13 @@ struct FFmpegAudioReader::Impl {
             step = "avcodec_receive_frame";
             int rc = avcodec_receive_frame(decoder, frame);
             if (rc == 0) {
+                // Counted before the conversion, which costs as much again.
+                sourceSamples += std::int64_t(frame->nb_samples) * std::max(frame->ch_layout.nb_channels, 1);
+                if (sourceSamples > MediaAudioReader::kMaxSourceSamples) {
+                    av_frame_unref(frame);
+                    step = "decoding";
+                    return AVERROR(EFBIG);
+                }
                 step = "swr_convert";
                 made = convert(frame->extended_data, frame->nb_samples, out, outFrames);
                 av_frame_unref(frame);
@@ -268,6 +277,13 @@ bool FFmpegAudioReader::open(const std::string& path, int sampleRate, int channe
         impl->headerSeconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     else if (impl->format->duration != AV_NOPTS_VALUE && impl->format->duration > 0)
         impl->headerSeconds = static_cast<double>(impl->format->duration) / AV_TIME_BASE;
+    if (impl->headerSeconds * stream->codecpar->sample_rate * std::max(stream->codecpar->ch_layout.nb_channels, 1) >
+        double(MediaAudioReader::kMaxSourceSamples)) {
+        m_error = Error{MediaAudioReader::kErrorDomain, AVERROR(EFBIG),
+                        path + ": its header states more than " + std::to_string(MediaAudioReader::kMaxSourceSamples) +
+                            " samples, the most a reading decodes"};
+        return false;
+    }
     step = "avcodec_alloc_context3";
     impl->decoder = avcodec_alloc_context3(codec);
     impl->packet = av_packet_alloc();
@@ -323,8 +339,11 @@ std::int64_t FFmpegAudioReader::read(std::int16_t* out, std::int64_t maxFrames) 
         const int room = static_cast<int>(std::min<std::int64_t>(maxFrames - done, Impl::kStepFrames));
         const int made = impl.produce(out + done * impl.outChannels, room, step);
         if (made < 0) {
-            m_error =
-                Error{MediaAudioReader::kErrorDomain, made, std::string(step) + " failed: " + ffmpegErrorText(made)};
+            m_error = Error{MediaAudioReader::kErrorDomain, made,
+                            made == AVERROR(EFBIG)
+                                ? "the sound holds more than " + std::to_string(MediaAudioReader::kMaxSourceSamples) +
+                                      " samples, the most a reading decodes"
+                                : std::string(step) + " failed: " + ffmpegErrorText(made)};
             m_impl.reset();
             return -1;
         }

@@ -188,7 +188,21 @@ TEST_F(AudioFileTest, ASoundLongerThanTheBoundIsRefusedByItsHeader) {
         }
     }
     EXPECT_EQ(pf::explainAudioFileStatus(pf::kAudioFileTooLongError),
-              "it holds more than 30 minutes of sound, the most a sound file may hold");
+              "it holds more than 30 minutes of sound, or more samples than as long a sound at 48 kHz in stereo, the "
+              "most a sound file may hold");
+}
+
+// What a sound costs to decode is bounded by its samples as well as its minutes: two minutes of 384 kHz
+// 8-channel sound whose header says a second (a file of 40 KB) is refused as too long at the app's rate,
+// as a header that says so is.
+TEST_F(AudioFileTest, ASoundPastTheBoundInSamplesIsTooLongWhateverItsMinutes) {
+    const int rate = 384000;
+    for (const std::uint64_t stated : {std::uint64_t(rate), std::uint64_t(120 * rate)}) {
+        writeText(path("dense.flac"), constantFlac(rate, 8, 120ull * rate, stated));
+        std::unique_ptr<pf::AudioFile> f;
+        EXPECT_EQ(pf::AudioFile::open(path("dense.flac"), f, 22050, 1), pf::kAudioFileTooLongError) << stated;
+        EXPECT_EQ(f, nullptr);
+    }
 }
 
 // An MP3 with no frame count states no length: FFmpeg guesses one from the file's size and the bit rate of

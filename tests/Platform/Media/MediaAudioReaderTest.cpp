@@ -1,5 +1,6 @@
 #include "Platform/Media/MediaAudioReader.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "Platform/Audio/WavFile.h"
 #include "Platform/Core/FileUtils.h"
+#include "support/MediaTestSupport.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -80,6 +82,51 @@ TEST_F(MediaAudioReaderTest, ReportsFilesItCannotRead) {
     EXPECT_FALSE(reader.open(pipe));
     ASSERT_TRUE(reader.error());
     EXPECT_NE(reader.error()->message.find("not a regular file"), std::string::npos) << reader.error()->message;
+}
+
+// Decoding costs by the file's own samples, whatever rate they are read at: a few hundred kilobytes of
+// 384 kHz 8-channel sound whose header says a second hold 31 minutes, tens of seconds of work. The reader
+// decodes no more of them than its bound before it refuses, and refuses a header that states more before
+// decoding anything; a sound within the bound reads whole.
+TEST_F(MediaAudioReaderTest, ASourcePastTheSampleBoundIsRefusedOnceTheBoundIsDecoded) {
+    constexpr int kRate = 384000, kChannels = 8, kBlock = 65535;
+    const std::uint64_t boundFrames = pf::MediaAudioReader::kMaxSourceSamples / kChannels;
+    const std::uint64_t longFrames = 31ull * 60 * kRate;
+    const struct {
+        const char* name;
+        std::uint64_t frames, stated;
+        int readRate; // 0: the file's own
+        bool opens, whole;
+    } cases[] = {{"SaysASecondHolds31Minutes", longFrames, kRate, 22050, true, false},
+                 {"SaysNothingReadAtItsOwnRate", longFrames, 0, 0, true, false},
+                 {"Says31Minutes", longFrames, longFrames, 22050, false, false},
+                 {"WithinTheBound", boundFrames, boundFrames, 22050, true, true}};
+    const auto file = pf::joinPath(home(), "long.flac");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(pf::writeFileAtomically(file, corvo::test::constantFlac(kRate, kChannels, c.frames, c.stated)));
+        pf::MediaAudioReader reader;
+        ASSERT_EQ(reader.open(file, c.readRate, 1), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(reader.error()->code, -EFBIG) << reader.error()->message;
+            continue;
+        }
+        // The frames read before the refusal count the source's frames decoded.
+        const double ratio = c.readRate ? double(c.readRate) / kRate : 1.0;
+        std::vector<std::int16_t> piece(8192);
+        std::int64_t frames = 0;
+        for (std::int64_t n; (n = reader.read(piece.data(), std::int64_t(piece.size()))) > 0;)
+            frames += n;
+        if (c.whole) {
+            EXPECT_FALSE(reader.error());
+            EXPECT_NEAR(double(frames), double(c.frames / kBlock * kBlock) * ratio, 2);
+            continue;
+        }
+        ASSERT_TRUE(reader.error());
+        EXPECT_EQ(reader.error()->code, -EFBIG) << reader.error()->message;
+        EXPECT_LE(double(frames), double(boundFrames) * ratio);
+        EXPECT_GE(double(frames), double(boundFrames - 2 * kBlock) * ratio);
+    }
 }
 
 } // namespace
