@@ -94,6 +94,15 @@ TEST_F(Y4QXBrowserTest, AWebPageIsShownOverTheTopScreenWithItsBar) {
     EXPECT_FALSE(root->presentedViewController());
 }
 
+// A turned window: the browser fills it again, its page above the bar and the bar along the bottom.
+TEST_F(Y4QXBrowserTest, TheBrowserFollowsATurnOfTheWindow) {
+    auto browser = shown("https://127.0.0.1:9/shop/item");
+    window->setFrame({0, 0, 1024, 768});
+    EXPECT_EQ(browser->view()->frame(), (pf::Rect{0, 0, 1024, 768}));
+    EXPECT_EQ(browser->browserControlsView()->frame(), (pf::Rect{0, 724, 1024, 44}));
+    EXPECT_EQ(browser->browserWebView()->frame(), (pf::Rect{0, 0, 1024, 724}));
+}
+
 TEST_F(Y4QXBrowserTest, TelephoneStoreAndOtherSchemeLinksAreNotShown) {
     make()->loadRequest("tel:555");
     pf::RunLoop::main().runFor(1);
