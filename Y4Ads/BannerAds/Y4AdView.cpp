@@ -9,6 +9,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/Device.h"
+#include "Platform/Core/JsonInteger.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/NotificationCenter.h"
 #include "Platform/Core/Random.h"
@@ -365,20 +366,21 @@ void Y4AdView::loadParallelAdProvidersInQueue() {
 
 std::shared_ptr<Y4AdProvider>
 Y4AdView::getAdProviderViaWeights(const std::vector<std::shared_ptr<Y4AdProvider>>& records) {
-    int sum = 0;
+    // The server's weights may each be near int's end: their sum is reckoned wider.
+    std::int64_t sum = 0;
     for (const auto& r : records)
-        sum += r->providerWeight();
+        sum = pf::addClamped<std::int64_t>(sum, r->providerWeight());
     if (sum <= 0) {
         adViewLog("getAdProviderViaWeights all 0, will pick first from...");
         return records.empty() ? nullptr : records.front();
     }
     adViewLog("getAdProviderViaWeights all sum " + std::to_string(sum));
-    const int pick = static_cast<int>(pf::Random::next() % static_cast<std::uint32_t>(sum));
-    int total = 0;
+    const std::int64_t pick = static_cast<std::int64_t>(pf::Random::next() % static_cast<std::uint64_t>(sum));
+    std::int64_t total = 0;
     for (const auto& r : records) {
         if (r->providerWeight() == 0)
             continue;
-        total += r->providerWeight();
+        total = pf::addClamped<std::int64_t>(total, r->providerWeight());
         if (total > pick) {
             adViewLog("getAdProviderViaWeights " + std::to_string(pick) + "/" + std::to_string(sum) + " picked " +
                       r->providerName());

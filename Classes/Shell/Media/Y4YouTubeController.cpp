@@ -38,6 +38,10 @@ void Y4YouTubeController::viewDidLoad() {
     auto root = view();
     root->setFrame({root->frame().origin, {width, height}});
     root->setBackgroundColor(pf::Color::black());
+    // The page turns with the device: everything follows the view's new size.
+    const unsigned flexible = pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleHeight |
+                              pf::Autoresizing::FlexibleRightMargin | pf::Autoresizing::FlexibleBottomMargin;
+    root->setAutoresizingMask(flexible);
 
     auto headerImage = pf::Image::named(pad ? "about_header_ipad.png" : "about_header.png");
     auto backImage = pf::Image::named(pad ? "back_button_ipad.png" : "back_button.png");
@@ -48,6 +52,7 @@ void Y4YouTubeController::viewDidLoad() {
     auto background = pf::View::make<pf::ImageView>(backgroundImage);
     background->setUserInteractionEnabled(true);
     background->setFrame({{0, 0}, {width, height}});
+    background->setAutoresizingMask(flexible);
 
     auto back = pf::Button::custom({{0, 0}, backSize});
     back->setImage(backImage);
@@ -60,9 +65,12 @@ void Y4YouTubeController::viewDidLoad() {
     auto header = pf::View::make<pf::ImageView>(headerImage);
     header->setUserInteractionEnabled(true);
     header->setFrame({{0, 0}, {width, headerSize.height}});
+    header->setAutoresizingMask(pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleRightMargin);
 
     const double x = std::floor(backSize.width + p);
     auto title = pf::View::make<Y4Label>(pf::Rect{{x, 0}, {width - 2 * x, headerSize.height - p}});
+    title->setAutoresizingMask(pf::Autoresizing::FlexibleLeftMargin | pf::Autoresizing::FlexibleWidth |
+                               pf::Autoresizing::FlexibleRightMargin);
     title->setFont(pf::Font::boldSystemFont(pad ? 40 : 20));
     title->setBackgroundColor(pf::Color::clear());
     title->setTextColor(pf::Color::white());
@@ -75,6 +83,7 @@ void Y4YouTubeController::viewDidLoad() {
     title->setCenter({width / 2, back->center().y});
 
     m_web = pf::WebView::make({{0, headerSize.height - q}, {width, height - headerSize.height + q}});
+    m_web->setAutoresizingMask(flexible);
     m_web->setBackgroundColor(pf::Color::clear());
     m_web->setOpaque(false);
     m_web->setDelegate(this);

@@ -8,6 +8,7 @@
 #include "PlumoSdk/Common/Images/PlumoImageCache.h"
 #include "PlumoSdk/Common/Network/PlumoBackendUrls.h"
 
+#include "PlumoSdk/Common/Core/PlumoAbstractConfiguration.h"
 #include "PlumoSdk/Common/Core/PlumoSdkConstants.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPromoConfiguration.h"
 #include "PlumoSdk/Common/Publisher/Configuration/PlumoPublisherConfiguration.h"
@@ -837,6 +838,8 @@ PlumoAppOffersModel::Offers PlumoAppOffersModel::generateTestOffers() {
     static const int kLastRewards[] = {12345, 1, 51};
     const std::string host = PlumoBackendUrls::get(PlumoBackendUrls::ContentDelivery);
     const auto media = [&host](char game, const char* file) { return host + "/samples/game" + game + "/" + file; };
+    // The default icons are the storage's, where the configurations' icons live.
+    const std::string icons = PlumoAbstractConfiguration::cloudStorageOrigin();
     Offers offers;
     std::int64_t campaign = 10000;
     for (const auto& row : kRows)
@@ -846,8 +849,8 @@ PlumoAppOffersModel::Offers PlumoAppOffersModel::generateTestOffers() {
             offer->name = row.name;
             offer->shortName = "shortName";
             offer->desc = "desc";
-            offer->sizeIconUrls = nlohmann::json{{"small", host + "/gw/default_icon_120.png"},
-                                                 {"large", host + "/gw/default_icon_240.png"}};
+            offer->sizeIconUrls = nlohmann::json{{"small", icons + "/gw/default_icon_120.png"},
+                                                 {"large", icons + "/gw/default_icon_240.png"}};
             offer->priority = offer->orPriority = row.firstPriority + i;
             offer->state = row.state;
             offer->campaignId = campaign++;

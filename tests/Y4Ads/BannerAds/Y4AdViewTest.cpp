@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Platform/Core/NotificationCenter.h"
+#include "Platform/Core/Random.h"
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/Application.h"
 #include "Platform/UI/ImageView.h"
@@ -146,6 +147,21 @@ TEST_F(Y4AdViewTest, WeightsCountOnlyAsTextAndPickBySeededChance) {
     records[0]->setProviderWeight(0);
     EXPECT_EQ(m_view->getAdProviderViaWeights(records), records[0]) << "all 0: the head";
     EXPECT_FALSE(m_view->getAdProviderViaWeights({}));
+
+    // Two weights near int's end: their sum is past it, and each provider still gets its half.
+    setWeights({"2147483647", "2147483646"});
+    m_view->setNewAdProviders(json{"admob", "mopub"});
+    m_view->loadNewAd();
+    ASSERT_EQ(*m_view->adProviderWeights(), (std::vector<int>{2147483647, 2147483646}));
+    records.resize(2);
+    records[0]->setProviderWeight(2147483647);
+    records[1]->setProviderWeight(2147483646);
+    pf::Random::seed(7);
+    int second = 0;
+    for (int i = 0; i < 64; ++i)
+        second += m_view->getAdProviderViaWeights(records) == records[1];
+    EXPECT_GT(second, 8);
+    EXPECT_LT(second, 56);
 }
 
 TEST_F(Y4AdViewTest, LogsItsProvidersAndWeightsAfterReadingTheGrid) {

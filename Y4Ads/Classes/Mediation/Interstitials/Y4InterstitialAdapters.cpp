@@ -454,7 +454,8 @@ Y4InterstitialAdapters::serverToServerAdapterForName(const std::string& name) {
     if (provider.find("_clip") != std::string::npos) {
         adapter = std::make_shared<Y4InterstitialAdsY4Video>();
         std::string params = rest;
-        if (auto at = params.find("_clip:"); at != std::string::npos)
+        // Every one, in one pass over the name: an occurrence the replacing makes is left as it is.
+        for (auto at = params.find("_clip:"); at != std::string::npos; at = params.find("_clip:", at + 1))
             params.replace(at, 6, ":");
         adapter->setS2sParams(params);
     } else {
@@ -467,6 +468,11 @@ Y4InterstitialAdapters::serverToServerAdapterForName(const std::string& name) {
     adapter->setProviderId(name);
     adapter->setProviderName(Y4AdManager::normalizeProviderName(name));
     return adapter;
+}
+
+void Y4InterstitialAdapters::setSharedAdapterForTests(const std::string& key,
+                                                      std::shared_ptr<Y4InterstitialAdsProviderBase> adapter) {
+    sharedAdapters()[key] = std::move(adapter);
 }
 
 void Y4InterstitialAdapters::resetSharedAdaptersForTests() {

@@ -121,4 +121,7 @@ public:
     static std::shared_ptr<Y4InterstitialAdsProviderBase> adapterForProvider(const std::string& provider);
     static std::shared_ptr<Y4InterstitialAdsProviderBase> serverToServerAdapterForName(const std::string& name);
     static void resetSharedAdaptersForTests();
+    // Puts a stand-in in a shared adapter's slot ("vungle", "Supersonic", ...): one of the slot's class.
+    static void setSharedAdapterForTests(const std::string& key,
+                                         std::shared_ptr<Y4InterstitialAdsProviderBase> adapter);
 };

@@ -131,7 +131,8 @@ void Y4InterstitialAdsController::loadNextAdProviderInQueue() {
     while (!m_adProvidersQueue.empty()) {
         auto next = m_adProvidersQueue.front();
         m_adProvidersQueue.pop_front();
-        if (m_currentProvider && m_currentProvider != next)
+        // Also a shared adapter that is current again: what it held for the last turn goes first.
+        if (m_currentProvider)
             m_currentProvider->releaseAd();
         m_currentProvider = next;
         if (Y4AdManager::isDebugMode())

@@ -101,6 +101,9 @@ void Y4QXBrowser::loadRequest(const std::string& url) {
 
 void Y4QXBrowser::viewDidLoad() {
     view()->setBackgroundColor(pf::Color::white());
+    using namespace pf::Autoresizing;
+    view()->setAutoresizingMask(FlexibleLeftMargin | FlexibleWidth | FlexibleRightMargin | FlexibleTopMargin |
+                                FlexibleHeight | FlexibleBottomMargin);
 }
 
 void Y4QXBrowser::viewWillAppear(bool) {
@@ -125,10 +128,15 @@ void Y4QXBrowser::viewDidAppear(bool) {
     m_browserWebView->setScalesPageToFit(m_scalePagesToFit);
     m_browserWebView->setAllowsInlineMediaPlayback(m_supportInlineMediaPlayback);
     m_browserWebView->setMediaPlaybackRequiresUserAction(true);
+    // Its bottom margin is the bar's height, kept as the view resizes (below).
+    m_browserWebView->setAutoresizingMask(pf::Autoresizing::FlexibleWidth | pf::Autoresizing::FlexibleHeight);
     root->addSubview(m_browserWebView);
 
     m_browserControlsView =
         Y4QXBrowserControlsView::initWithVandrelBrowser(std::static_pointer_cast<Y4QXBrowser>(shared_from_this()));
+    m_browserControlsView->setAutoresizingMask(pf::Autoresizing::FlexibleLeftMargin | pf::Autoresizing::FlexibleWidth |
+                                               pf::Autoresizing::FlexibleRightMargin |
+                                               pf::Autoresizing::FlexibleTopMargin);
     const double barWidth = m_browserControlsView->frame().width(), barHeight = m_browserControlsView->frame().height();
     const int orientation = pf::Application::shared().statusBarOrientation();
     if (y4qx::systemVersionBelow("8.0") && (orientation == 3 || orientation == 4))

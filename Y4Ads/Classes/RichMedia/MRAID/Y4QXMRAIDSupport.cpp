@@ -92,6 +92,8 @@ std::shared_ptr<pf::View> fingerprintBar(double width, double y, int index, int 
         return nullptr;
     auto bar = pf::View::make(pf::Rect{0, y, width, 1});
     bar->setBackgroundColor(pf::Color::black());
+    // Above whatever its host shows later, the browser's "Launch Safari" sheet among them.
+    bar->setZPosition(500);
     auto cell = [&](double x, bool dotted) {
         auto white = pf::View::make(pf::Rect{x, 0, 3, 1});
         white->setBackgroundColor(pf::Color::white());

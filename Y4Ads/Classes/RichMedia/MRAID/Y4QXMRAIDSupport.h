@@ -25,7 +25,7 @@ std::string urlScheme(const std::string& url); // lower case; "" when there is n
 std::string urlHost(const std::string& url);   // lower case; "" when there is none
 // The 1 pt high black bar of an ad's fingerprint: white 3 x 1 cells for the index bits at a 4 pt pitch
 // from the right edge and, for a non-zero type, for the type bits from the left edge, each bit that
-// is set dotted black. Nothing for an index of 0.
+// is set dotted black. At z-position 500, so it draws above its later siblings. Nothing for an index of 0.
 std::shared_ptr<pf::View> fingerprintBar(double width, double y, int index, int type);
 // A white cross on a black rounded square, 100 x 100 pixels.
 std::shared_ptr<pf::Image> closeButtonImage();

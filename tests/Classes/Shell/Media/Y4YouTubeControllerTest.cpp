@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "Classes/Shell/Media/Y4YouTubeController.h"
-#include "support/ShellTestEnv.h"
 #include "Platform/Core/Device.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/ActivityIndicatorView.h"
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
+#include "support/ShellTestEnv.h"
 
 using namespace pf;
 
@@ -51,6 +51,37 @@ TEST_F(Y4YouTubeControllerTest, AnAddressThatIsNoUrlLoadsNothing) {
     page->view();
     EXPECT_TRUE(doubles.last()->loads.empty());
     EXPECT_TRUE(page->loadIndicator()->isAnimating()); // nothing reported, the spinner turns on
+}
+
+// A turn of the device swaps the page's width and height: the header, its title and the web view
+// follow, the title staying centred.
+TEST_F(Y4YouTubeControllerTest, ATurnLaysThePageOutAgain) {
+    corvo::test::RecordingWebView::Install doubles;
+    auto page = Y4YouTubeController::initURL("http://x.test/watch");
+    auto root = page->view();
+    const double w = root->bounds().width(), h = root->bounds().height();
+    ASSERT_NE(w, h);
+    auto holder = View::make<View>(Rect{0, 0, w, h});
+    window->addSubview(holder);
+    holder->addSubview(root);
+    ASSERT_EQ(root->subviews().size(), 1u);
+    auto background = root->subviews()[0];
+    ASSERT_EQ(background->subviews().size(), 3u);
+    auto header = background->subviews()[1];
+    ASSERT_EQ(header->subviews().size(), 2u);
+    auto title = header->subviews()[1];
+    const Rect web = page->web()->frame(), titleFrame = title->frame();
+    const double headerHeight = header->frame().height();
+
+    holder->setFrame({0, 0, h, w});
+    EXPECT_EQ(root->frame(), (Rect{0, 0, h, w}));
+    EXPECT_EQ(background->frame(), (Rect{0, 0, h, w}));
+    EXPECT_EQ(header->frame(), (Rect{0, 0, h, headerHeight}));
+    EXPECT_DOUBLE_EQ(title->frame().width(), titleFrame.width() * h / w);
+    EXPECT_DOUBLE_EQ(title->frame().midX(), h / 2);
+    EXPECT_EQ(title->frame().y(), titleFrame.y());
+    EXPECT_EQ(title->frame().height(), titleFrame.height());
+    EXPECT_EQ(page->web()->frame(), (Rect{0, web.y(), h, w - web.y()}));
 }
 
 TEST_F(Y4YouTubeControllerTest, PhonesDoNotTurnUpsideDown) {

@@ -578,7 +578,9 @@ TEST_F(PlumoAppOffersModelTest, TestOffersFollowTheSampleTable) {
         EXPECT_EQ(o.state, i < 16 ? 2u : 0u) << i;
         EXPECT_EQ(o.videoCap, 1);
         EXPECT_DOUBLE_EQ(o.userRatings, 4.0);
-        EXPECT_TRUE(o.iconUrlWithSize(0) && o.iconUrlWithSize(1));
+        // The storage's default icons, not the content host's.
+        EXPECT_EQ(o.iconUrlWithSize(0), "https://icons.plumo-storage.example/gw/default_icon_120.png");
+        EXPECT_EQ(o.iconUrlWithSize(1), "https://icons.plumo-storage.example/gw/default_icon_240.png");
         ++perName[*o.name];
     }
     EXPECT_EQ(perName, (std::map<std::string, int>{{"tempOfferName", 2},

@@ -6,6 +6,7 @@
 #include "Platform/Core/UserDefaults.h"
 #include "Platform/UI/ViewController.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdapters.h"
+#include "Y4Ads/Classes/Mediation/Interstitials/Y4LibraryInterstitialAdapters.h"
 #include "Y4Ads/Classes/Mediation/Y4InterstitialAdsController.h"
 #include "Y4Ads/Classes/Mediation/Y4VontalAdManager.h"
 #include "Y4Ads/Classes/S2S/Y4InterstitialAdsS2S.h"
@@ -80,6 +81,11 @@ TEST_F(Y4InterstitialAdsControllerTest, ServerToServerNamesKeepTheirParameters) 
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4InterstitialAdsS2SMP>(plain));
     EXPECT_EQ(plain->providerId(), "s2s:prov:1:{}");
     EXPECT_EQ(plain->providerName(), "s2s:prov");
+    // Every "_clip:" of a clip's name goes, in one pass.
+    EXPECT_EQ(Y4InterstitialAdsController::adapterForName(R"(s2s:prov_clip:1:{"a_clip:":"b_clip:c"})")->s2sParams(),
+              std::string(R"(prov:1:{"a:":"b:c"})"));
+    EXPECT_EQ(Y4InterstitialAdsController::adapterForName("s2s:p_clip_clip:x_clip_clip:")->s2sParams(),
+              std::string("p_clip:x_clip:"));
 }
 
 struct InterstitialAdsControllerTimeoutCase {
@@ -265,6 +271,31 @@ TEST_F(Y4InterstitialAdsControllerTest, SharedAdapterReportsACachedAdAgainFromTh
     runFor(0.02);
     EXPECT_TRUE(controller()->isAdReady());
     EXPECT_EQ(Y4SimulatedAdNetwork::requests().size(), 1u) << "answered from the cache";
+}
+
+// A shared adapter that records what the controller asks of it.
+struct RecordingSharedAdapter : Y4InterstitialAdsVungle {
+    std::vector<std::string> calls;
+    bool requestNewAd() override {
+        calls.push_back("request");
+        return true;
+    }
+    bool isAdReady() override { return false; }
+    void releaseAd() override { calls.push_back("release"); }
+};
+
+// The adapter that stops being current gets releaseAd, also when it is the shared one that is current
+// again: in a new queue, or next in the same one.
+TEST_F(Y4InterstitialAdsControllerTest, ASharedAdapterCurrentAgainReleasesItsAdFirst) {
+    auto shared = std::make_shared<RecordingSharedAdapter>();
+    Y4InterstitialAdapters::setSharedAdapterForTests("vungle", shared);
+    start({"vungle", "vungle"});
+    EXPECT_EQ(shared->calls, std::vector<std::string>{"request"});
+    controller()->interstitalAdFailed(*shared);
+    EXPECT_EQ(shared->calls, (std::vector<std::string>{"request", "release", "request"}));
+    controller()->startLoadingNewAd();
+    EXPECT_EQ(shared->calls, (std::vector<std::string>{"request", "release", "request", "release", "request"}));
+    EXPECT_EQ(controller()->currentProvider(), shared);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "MRAIDTestSupport.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Graphics/Canvas.h"
+#include "Platform/Graphics/Image.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/AlertView.h"
 #include "Platform/UI/Application.h"
@@ -92,6 +94,15 @@ TEST_F(Y4QXBrowserTest, AWebPageIsShownOverTheTopScreenWithItsBar) {
     EXPECT_FALSE(root->presentedViewController());
 }
 
+// A turned window: the browser fills it again, its page above the bar and the bar along the bottom.
+TEST_F(Y4QXBrowserTest, TheBrowserFollowsATurnOfTheWindow) {
+    auto browser = shown("https://127.0.0.1:9/shop/item");
+    window->setFrame({0, 0, 1024, 768});
+    EXPECT_EQ(browser->view()->frame(), (pf::Rect{0, 0, 1024, 768}));
+    EXPECT_EQ(browser->browserControlsView()->frame(), (pf::Rect{0, 724, 1024, 44}));
+    EXPECT_EQ(browser->browserWebView()->frame(), (pf::Rect{0, 0, 1024, 724}));
+}
+
 TEST_F(Y4QXBrowserTest, TelephoneStoreAndOtherSchemeLinksAreNotShown) {
     make()->loadRequest("tel:555");
     pf::RunLoop::main().runFor(1);
@@ -169,6 +180,29 @@ TEST_F(Y4QXBrowserTest, TheFingerprintBarCarriesIndexAndTypeBits) {
     none->setFingerprintIndexForAdType(0, 3);
     none->loadRequest("https://127.0.0.1:9/shop/");
     EXPECT_FALSE(none->fingerprintRegion());
+}
+
+// The sheet covers the browser's view and is added after the bar, which still shows whole above it.
+TEST_F(Y4QXBrowserTest, TheFingerprintBarShowsAboveTheLaunchSheet) {
+    auto browser = make();
+    browser->setFingerprintIndexForAdType(5, 1);
+    browser->loadRequest("https://127.0.0.1:9/shop/");
+    pf::RunLoop::main().runFor(1);
+    auto bar = browser->fingerprintRegion();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->zPosition(), 500);
+    browser->browserControlsView()->launchSafariButton()->sendActionsForControlEvents(pf::ControlEvent::TouchUpInside);
+    pf::RunLoop::main().runFor(1);
+    ASSERT_TRUE(browser->launchSheet() && browser->launchSheet()->isVisible());
+    ASSERT_EQ(browser->view()->subviews().back(), browser->launchSheet());
+
+    pf::Canvas canvas(768, 1024);
+    window->render(canvas);
+    const auto picture = canvas.makeImage();
+    // Bit 0's cell at the right edge: white, its dot black; the type's cell at the left edge.
+    EXPECT_NEAR(picture->pixelColor(765, 0).r, 1, 0.01);
+    EXPECT_NEAR(picture->pixelColor(766, 0).r, 0, 0.01);
+    EXPECT_NEAR(picture->pixelColor(0, 0).r, 1, 0.01);
 }
 
 } // namespace
