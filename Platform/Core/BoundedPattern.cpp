@@ -1,6 +1,8 @@
 #include "Platform/Core/BoundedPattern.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
+// The 32-bit library, each byte one unit: its code has no 64K limit, so a pattern the search's count
+// makes larger (a call before each item) still compiles, as a list of hundreds of hosts.
+#define PCRE2_CODE_UNIT_WIDTH 32
 #include <pcre2.h>
 
 #include "Platform/Core/SlowBuild.h"
@@ -25,9 +27,14 @@ struct BoundedPatternItemCharge {
 namespace {
 std::string boundedPatternMessage(int code) {
     PCRE2_UCHAR buffer[256];
-    const int n = pcre2_get_error_message(code, buffer, sizeof buffer);
-    return n > 0 ? std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n))
-                 : "error " + std::to_string(code);
+    const int n = pcre2_get_error_message(code, buffer, std::size(buffer));
+    return n > 0 ? std::string(buffer, buffer + n) : "error " + std::to_string(code);
+}
+
+// Text as the library's units, a byte each.
+std::vector<PCRE2_UCHAR> boundedPatternUnits(std::string_view text) {
+    return std::vector<PCRE2_UCHAR>(reinterpret_cast<const unsigned char*>(text.data()),
+                                    reinterpret_cast<const unsigned char*>(text.data()) + text.size());
 }
 // The setting a pattern opens with ("(*NO_START_OPT)", "(*LIMIT_MATCH=9)", "(*UTF)", ...), if any: one
 // can turn off the optimisations the limits were weighed with, or change how the text is read. The
@@ -224,22 +231,29 @@ std::optional<BoundedPattern> BoundedPattern::compile(std::string_view pattern, 
     }
     int code = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* compiled =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &code, &offset, nullptr);
+    const std::vector<PCRE2_UCHAR> units = boundedPatternUnits(pattern);
+    pcre2_code* compiled = pcre2_compile(units.data(), units.size(), options, &code, &offset, nullptr);
     if (!compiled) {
         if (error)
             *error = boundedPatternMessage(code) + " at offset " + std::to_string(offset);
         return std::nullopt;
     }
+    // Each step of a search copies a frame that holds every group's place: where no back reference
+    // reads them, the groups need not capture (a list of hundreds of hosts, each in its parentheses).
+    // One that a call or a condition names by number does not compile so, and keeps them.
+    std::uint32_t groups = 0;
+    std::uint32_t backReferences = 0;
+    pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &groups);
+    pcre2_pattern_info(compiled, PCRE2_INFO_BACKREFMAX, &backReferences);
+    if (groups > 0 && backReferences == 0) {
+        if (pcre2_code* uncaptured =
+                pcre2_compile(units.data(), units.size(), options | PCRE2_NO_AUTO_CAPTURE, &code, &offset, nullptr)) {
+            pcre2_code_free(compiled);
+            compiled = uncaptured;
+        }
+    }
     auto held = std::make_shared<Code>();
     held->code = compiled;
-    std::uint32_t groups = 0;
-    pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &groups);
-    if (groups > kMaxGroups) {
-        if (error)
-            *error = "a pattern with more than " + std::to_string(kMaxGroups) + " groups is not taken";
-        return std::nullopt;
-    }
     // What each item is charged, read once from its text.
     struct Enumeration {
         std::string_view pattern;
@@ -255,13 +269,13 @@ std::optional<BoundedPattern> BoundedPattern::compile(std::string_view pattern, 
             const auto named = [&](std::string_view name) -> std::int32_t {
                 PCRE2_SPTR first = nullptr;
                 PCRE2_SPTR last = nullptr;
-                const std::string text(name);
-                const int size =
-                    pcre2_substring_nametable_scan(e.code, reinterpret_cast<PCRE2_SPTR>(text.c_str()), &first, &last);
+                std::vector<PCRE2_UCHAR> text = boundedPatternUnits(name);
+                text.push_back(0);
+                const int size = pcre2_substring_nametable_scan(e.code, text.data(), &first, &last);
                 // A name several groups have: charged the longest group.
                 if (size <= 0 || first != last)
                     return 0;
-                return static_cast<std::int32_t>((first[0] << 8) | first[1]);
+                return static_cast<std::int32_t>(first[0]);
             };
             const BoundedPatternItemCharge charge =
                 boundedPatternChargeOf(e.pattern.substr(block->pattern_position, block->next_item_length), named);
@@ -288,6 +302,7 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
             *error = "out of memory";
         return std::nullopt;
     }
+    const std::vector<PCRE2_UCHAR> units = boundedPatternUnits(subject);
     BoundedPatternCount count;
     count.limit = std::min(stepLimit(subject.size()), maxSteps);
     count.charges = &m_code->charges;
@@ -298,8 +313,7 @@ std::optional<bool> BoundedPattern::search(std::string_view subject, std::string
     // The library's own count starts afresh at each place; it is held to the same number.
     pcre2_set_match_limit(context.get(), static_cast<std::uint32_t>(std::min<std::uint64_t>(count.limit, UINT32_MAX)));
     pcre2_set_heap_limit(context.get(), kHeapLimitKiB);
-    const int rc = pcre2_match(m_code->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                               data.get(), context.get());
+    const int rc = pcre2_match(m_code->code, units.data(), units.size(), 0, 0, data.get(), context.get());
     // A search that ended otherwise (its heap limit, an answer) is charged its processor time too, past
     // the first milliseconds, so that a budget of steps bounds what the library did unseen.
     const std::uint64_t spent = boundedPatternProcessorNanos() - count.clockStart;

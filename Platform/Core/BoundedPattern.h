@@ -37,13 +37,13 @@ public:
     static constexpr std::uint64_t kBaseProcessorNanos = 2'000'000;
     static constexpr std::uint64_t kProcessorNanosPerStep = 50;
     static std::uint64_t processorNanosLimit(std::uint64_t steps);
-    // Each step copies the search's frame, which grows with the pattern's groups: a pattern with more is
-    // refused.
-    static constexpr std::uint32_t kMaxGroups = 64;
 
     // The compiled pattern, or none with the library's reason in `error`. A pattern that opens with a
     // setting of its own ("(*NO_START_OPT)", "(*LIMIT_MATCH=n)", "(*UTF)", ...) is refused: the limits
-    // hold as set, with the library's optimisations on; so is one with more than kMaxGroups groups.
+    // hold as set, with the library's optimisations on. A pattern of any number of groups is taken: each
+    // step copies a frame that grows with the groups that capture, and those no back reference, call or
+    // condition reads do not; one whose groups are read is held to the same bounds, the heap limit among
+    // them, however many it has.
     static std::optional<BoundedPattern> compile(std::string_view pattern, bool ignoreCase, std::string* error);
 
     // Whether the pattern matches anywhere in the subject; none when a bound was met first (the

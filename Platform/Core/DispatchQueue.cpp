@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "Platform/Core/BackgroundWork.h"
 #include "Platform/Core/RunLoop.h"
@@ -74,6 +75,9 @@ private:
             lock.unlock();
             thread.join();
             lock.lock();
+            // Its number may go to a new thread now.
+            if (m_leftBehind == m_joining)
+                m_leftBehind = {};
             m_joining = {};
             m_changed.notify_all();
         }
@@ -95,7 +99,7 @@ std::chrono::steady_clock::time_point dispatchQueueExitWaitEnd(double seconds) {
 // A fixed pool of workers. At exit the pool stops before the statics its tasks may use are torn down:
 // tasks not begun are dropped, running ones finish (within a bound, so a task stuck waiting for the
 // main thread cannot hold the exit up for ever) and their threads are joined, their clean-up within the
-// same bound.
+// same bound; a worker still in its task past it is left behind, detached.
 class ConcurrentQueue : public DispatchQueue {
 public:
     ConcurrentQueue(std::string label, int workers) : DispatchQueue(std::move(label)) {
@@ -123,14 +127,19 @@ public:
         const int own = t_concurrentQueueWorkerOf == this ? 1 : 0;
         const auto until = dispatchQueueExitWaitEnd(seconds);
         m_done.wait_until(lock, until, [&] { return m_live <= own; });
-        lock.unlock();
+        // Only a worker that has left its loop goes to the joiner: one still in its task past the bound
+        // would hold the joiner, and every thread that ends after it, for good.
+        std::vector<std::thread> ended;
         for (auto& thread : m_threads) {
-            if (thread.get_id() != std::this_thread::get_id())
-                EndedThreadJoiner::shared().hand(std::move(thread));
+            if (m_left.count(thread.get_id()))
+                ended.push_back(std::move(thread));
             else
                 thread.detach();
         }
         m_threads.clear();
+        lock.unlock();
+        for (auto& thread : ended)
+            EndedThreadJoiner::shared().hand(std::move(thread));
         EndedThreadJoiner::shared().waitForAll(until);
         for (std::size_t i = 0; i < dropped.size(); ++i)
             BackgroundWork::end();
@@ -155,6 +164,7 @@ private:
         }
         std::lock_guard lock(m_mutex);
         --m_live;
+        m_left.insert(std::this_thread::get_id());
         m_done.notify_all();
     }
     static thread_local ConcurrentQueue* t_concurrentQueueWorkerOf;
@@ -164,6 +174,7 @@ private:
     std::deque<std::function<void()>> m_tasks;
     bool m_stopping = false;
     int m_live = 0;
+    std::set<std::thread::id> m_left; // workers past their loop
     std::vector<std::thread> m_threads;
 };
 

@@ -4,6 +4,7 @@
 #include "Platform/Core/BoundedPattern.h"
 
 #include "tests/support/DataAddress.h"
+#include "tests/support/SlowBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -226,15 +227,58 @@ TEST(BoundedPattern, CostlyShapesOnALongAddressMeetTheSameLimit) {
     }
 }
 
-// Each step copies the search's frame, which grows with the pattern's groups.
-TEST(BoundedPattern, APatternWithTooManyGroupsIsRefused) {
-    std::string groups;
-    for (std::uint32_t i = 0; i < pf::BoundedPattern::kMaxGroups; ++i)
-        groups += "()";
+// A black list of many hosts, each in its group, blocks what it names within the bounds of any pattern,
+// however many groups it has; groups that a back reference or a call reads still capture, and a search
+// that copies tens of thousands of them at each place stops at its processor time.
+TEST(BoundedPattern, APatternOfManyGroupsIsSearchedWithinTheSameBounds) {
+    const auto hosts = [](int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i)
+            list += (i ? "|(host" : "(host") + std::to_string(i) + "\\.example)";
+        return list;
+    };
+    const auto emptyGroups = [](int count) {
+        std::string groups;
+        for (int i = 0; i < count; ++i)
+            groups += "()";
+        return groups;
+    };
+    struct Case {
+        std::string pattern;
+        const char* subject;
+        bool found;
+    };
+    const Case cases[] = {
+        {hosts(65), "https://HOST64.example/watch?v=1", true},
+        {hosts(65), "https://other.example/watch?q=host1", false},
+        {hosts(500), "https://HOST499.example/watch?v=1", true},
+        {hosts(500), "https://other.example/watch?q=host1", false},
+        {hosts(5000), "https://host4999.example/", true},
+        {"(?:" + hosts(500) + ")/(?1)", "https://host7.example/host0.example", true},
+        {"(?:" + hosts(500) + ")/(?1)", "https://host7.example/host7.example", false},
+        {emptyGroups(64) + "(corvo)\\.example/\\65", "https://corvo.example/CORVO", true},
+        {emptyGroups(64) + "(corvo)\\.example/\\65", "https://corvo.example/other", false},
+        {"(corvo\\.)?(?(1)example|other)/", "https://corvo.example/", true},
+        {"(corvo\\.)?(?(1)example|other)/", "https://corvo.other", false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto pattern = pf::BoundedPattern::compile(c.pattern, true, &error);
+        ASSERT_TRUE(pattern) << c.pattern.substr(0, 80) << ": " << error;
+        EXPECT_EQ(pattern->search(c.subject, &error), c.found) << c.pattern.substr(0, 80) << ": " << error;
+    }
+
     std::string error;
-    EXPECT_TRUE(pf::BoundedPattern::compile(groups + "a", true, &error)) << error;
-    EXPECT_FALSE(pf::BoundedPattern::compile(groups + "(a)", true, &error));
-    EXPECT_NE(error.find("more than 64 groups"), std::string::npos) << error;
+    const auto wide = pf::BoundedPattern::compile("a(?=b)" + emptyGroups(65'000) + "\\1", true, &error);
+    ASSERT_TRUE(wide) << error;
+    const std::string as(10'000, 'a');
+    const std::uint64_t limit = pf::BoundedPattern::stepLimit(as.size());
+    const double before = corvo::test::threadProcessorSeconds();
+    EXPECT_EQ(wide->search(as, &error), std::nullopt);
+    EXPECT_NE(error.find("of processor time"), std::string::npos) << error;
+    // A read of the clock every few hundred steps at most past the bound.
+    EXPECT_LT(corvo::test::threadProcessorSeconds() - before,
+              1.5e-9 * static_cast<double>(pf::BoundedPattern::processorNanosLimit(limit)));
 }
 
 // What the library does that no item shows is bounded by the thread's processor time: a search that

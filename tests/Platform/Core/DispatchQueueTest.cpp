@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -184,6 +187,59 @@ INSTANTIATE_TEST_SUITE_P(Threads, DispatchQueueExitBoundTest,
                          ::testing::Values(DispatchQueueExitCase{"GlobalQueue", DispatchQueueExitThread::GlobalQueue},
                                            DispatchQueueExitCase{"NewThread", DispatchQueueExitThread::NewThread}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Global tasks that never return (for the test's while) hold exit up for the global queues' bound, and
+// are left behind: a serial queue's thread that ends later in the exit is still joined, so its
+// clean-up ends before the statics go (the child ends 3 when it sees them go).
+TEST(DispatchQueueExitStuckTaskTest, AThreadEndingAfterAGlobalTaskWasLeftBehindIsStillJoined) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Every worker stuck, on one processor where exit's thread gives way to any other: the
+            // joiner, already started, runs the moment a worker is handed to it, as on a busy machine.
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            sched_setaffinity(0, sizeof one, &one);
+            static DispatchQueueExitTestLastOut s_lastOut;
+            static DispatchQueueTestWitness s_witness;
+            g_dispatchQueueExitTestWitness = &s_witness;
+            // Made first, so its threads' stop runs after the global queues' stop.
+            static auto* s_queue = new std::shared_ptr<pf::DispatchQueue>(pf::DispatchQueue::serial("exit"));
+            static std::atomic<bool> s_armed{false};
+            (*s_queue)->async([] {
+                t_dispatchQueueExitTestThreadEnd.armed = true;
+                s_armed = true;
+            });
+            // A thread that ended earlier, as in any run, has started the joiner.
+            static std::atomic<bool> s_ran{false};
+            pf::runOnNewThread([] { s_ran = true; });
+            static std::atomic<unsigned> s_stuck{0};
+            const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+            for (unsigned i = 0; i < workers; ++i)
+                pf::DispatchQueue::global().async([] {
+                    static auto* mutex = new std::mutex();
+                    static auto* never = new std::condition_variable();
+                    ++s_stuck;
+                    std::unique_lock lock(*mutex);
+                    never->wait_for(lock, kDispatchQueueTestStuck, [] { return false; });
+                    _exit(8); // exit waited for it all along
+                });
+            const auto stuck = std::chrono::steady_clock::now() + kDispatchQueueTestStuck;
+            while (!s_armed || !s_ran || s_stuck < workers)
+                if (std::chrono::steady_clock::now() > stuck)
+                    _exit(6);
+                else
+                    std::this_thread::yield();
+            std::atexit([] {
+                g_dispatchQueueExitTestExiting = true;
+                sched_param idle{};
+                pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // A thread's end-of-thread clean-up that, once armed, waits for the next thread's start to have
 // returned (for a while: a start that waits for it instead shows as a clean-up that waited in vain).

@@ -111,8 +111,11 @@ TEST_F(Y4MediaGalleryViewControllerTest, ASanePatternKeepsBlockingAcrossManyPage
 // machine), however long it is, and a sane pattern decides even a megabyte of address correctly.
 TEST_F(Y4MediaGalleryViewControllerTest, OneAddressCostsAServerPatternLittleWhateverItsLength) {
     const std::string data = corvo::test::megabyteDataAddress("data:text/html;base64,", 7);
+    std::string hosts;
+    for (int i = 0; i < 500; ++i)
+        hosts += (i ? "|(host" : "(host") + std::to_string(i) + "\\.example)";
     struct Case {
-        const char* pattern;
+        std::string pattern;
         std::string url;
         bool loads;
     };
@@ -123,14 +126,18 @@ TEST_F(Y4MediaGalleryViewControllerTest, OneAddressCostsAServerPatternLittleWhat
          "https://gallery.example/frame/" + std::string(66'667, 'a') + "b" + std::string(33'333, 'a'), true},
         {"(youtube\\.com|youtu\\.be)/(watch|embed)", data, true},
         {"(youtube\\.com|youtu\\.be)/(watch|embed)", data + "youtu.be/watch", false},
+        // A list of hosts, each in its group, however many.
+        {hosts, "https://host499.example/watch?v=1", false},
+        {hosts, "https://other.example/watch?v=1", true},
     };
     open();
     web->start();
     for (const auto& c : cases) {
-        m_grid->setVideoGalleryBlackListRegEx(std::string(c.pattern));
+        m_grid->setVideoGalleryBlackListRegEx(c.pattern);
         const double before = corvo::test::threadProcessorSeconds();
-        EXPECT_EQ(navigate(c.url), c.loads) << c.pattern;
-        EXPECT_LT(corvo::test::threadProcessorSeconds() - before, 0.1 * corvo::test::kSlowBuildFactor) << c.pattern;
+        EXPECT_EQ(navigate(c.url), c.loads) << c.pattern.substr(0, 80);
+        EXPECT_LT(corvo::test::threadProcessorSeconds() - before, 0.1 * corvo::test::kSlowBuildFactor)
+            << c.pattern.substr(0, 80);
     }
 }
 
