@@ -210,7 +210,8 @@ namespace {
 constexpr int kMaxTemporaryNames = 64;
 
 // The folder a write goes into, held open so that no one can swap it for another mid-write: not through a
-// link, unless the link is the user's own (a folder the user pointed elsewhere), which no one else can make.
+// link, unless the link is the user's own (a folder the user pointed elsewhere) or the system's, which no
+// other user can make.
 int openFolderForWriting(const std::string& folder) {
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir >= 0 || (errno != ELOOP && errno != ENOTDIR))
@@ -218,7 +219,8 @@ int openFolderForWriting(const std::string& folder) {
     const int error = errno;
     dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat link {};
-    if (dir >= 0 && (::lstat(folder.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid())) {
+    if (dir >= 0 && (::lstat(folder.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+                     (link.st_uid != ::geteuid() && link.st_uid != 0))) {
         ::close(dir);
         errno = error;
         return -1;
