@@ -204,6 +204,45 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
     return writeFileAtomically(path, data, size, mode, Durability::Synced);
 }
 
+namespace {
+// The most names a write tries for its temporary before it gives up: each one taken is a file someone
+// put at a name of this run's, which only another user planting names does.
+constexpr int kMaxTemporaryNames = 64;
+
+// The folder a write goes into, held open so that no one can swap it for another mid-write: not through a
+// link, unless the link is the user's own (a folder the user pointed elsewhere) or the system's, which no
+// other user can make.
+int openFolderForWriting(const std::string& folder) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0 || (errno != ELOOP && errno != ENOTDIR))
+        return dir;
+    const int error = errno;
+    dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat link {};
+    if (dir >= 0 && (::lstat(folder.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
+                     (link.st_uid != ::geteuid() && link.st_uid != 0))) {
+        ::close(dir);
+        errno = error;
+        return -1;
+    }
+    return dir;
+}
+
+// Makes a temporary for name in the folder open at dir, new and never through a link (a name taken, as by
+// a link another user planted there, passes to the next): its descriptor, its name in temporary.
+int openNewTemporaryFor(int dir, const std::string& name, unsigned mode, std::string& temporary) {
+    for (int tries = 0; tries < kMaxTemporaryNames; ++tries) {
+        temporary = temporaryPathFor(name);
+        const int fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                static_cast<mode_t>(mode));
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+} // namespace
+
 bool writeFileAtomically(const std::string& path, const void* data, std::size_t size, unsigned mode,
                          Durability durability) {
     const fs::path target(path);
@@ -211,27 +250,50 @@ bool writeFileAtomically(const std::string& path, const void* data, std::size_t 
         createDirectories(target.parent_path().string());
     if (!isReplaceableFile(path))
         return false;
-    const std::string tmp = temporaryPathFor(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        errno = EISDIR;
+        return false;
+    }
+    const int dir = openFolderForWriting(target.has_parent_path() ? target.parent_path().string() : ".");
+    if (dir < 0)
+        return false;
+    std::string tmp;
+    const int fd = openNewTemporaryFor(dir, name, mode, tmp);
+    const auto fail = [&](bool made) {
+        const int error = errno;
+        if (made)
+            ::unlinkat(dir, tmp.c_str(), 0);
+        ::close(dir);
+        errno = error;
+        return false;
+    };
     if (fd < 0)
-        return false;
-    if (!writeAll(fd, data, size)) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if ((durability == Durability::Synced && ::fsync(fd) != 0) || ::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
+        return fail(false);
     // Keep the flags of the file being replaced.
-    const bool excluded = isExcludedFromBackup(path);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    char flag = 0;
+    if (::lgetxattr(path.c_str(), kBackupAttr, &flag, 1) == 1 && flag == '1')
+        ::fsetxattr(fd, kBackupAttr, &flag, 1, 0);
+    struct stat made {};
+    if (!writeAll(fd, data, size) || ::fstat(fd, &made) != 0 ||
+        (durability == Durability::Synced && ::fsync(fd) != 0)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return fail(true);
+    }
+    if (::close(fd) != 0 || ::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0)
+        return fail(true);
+    // In a folder others may write in, the temporary could have been swapped for another file before the
+    // rename: what lies under the name now is the write's only if it is the file written.
+    struct stat placed {};
+    if (::fstatat(dir, name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) != 0 || placed.st_dev != made.st_dev ||
+        placed.st_ino != made.st_ino) {
+        ::close(dir);
+        errno = EEXIST;
         return false;
     }
-    if (excluded)
-        setExcludedFromBackup(path, true);
+    ::close(dir);
     return true;
 }
 
@@ -259,6 +321,10 @@ int openFileInPlace(const std::string& path, int flags, std::uint64_t* size) {
     if (size)
         *size = static_cast<std::uint64_t>(st.st_size);
     return fd;
+}
+
+std::string reopeningPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 namespace {
@@ -433,6 +499,31 @@ bool createDirectories(const std::string& path) {
             return false;
     }
     return fs::is_directory(path, ec);
+}
+
+std::string folderProblem(const std::string& path, int error) {
+    const fs::path whole(path);
+    fs::path partial;
+    for (const auto& part : whole) {
+        if (part.empty())
+            continue;
+        partial /= part;
+        const std::string named = partial == whole.lexically_normal() || partial == whole ? "it" : partial.string();
+        struct stat st {};
+        if (::stat(partial.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode))
+                continue;
+            const char* kind = S_ISREG(st.st_mode)    ? "a file"
+                               : S_ISFIFO(st.st_mode) ? "a pipe"
+                               : S_ISSOCK(st.st_mode) ? "a socket"
+                                                      : "a device";
+            return named + " is " + kind + ", not a folder";
+        }
+        if (::lstat(partial.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return named + " is a link to nothing, not a folder";
+        break;
+    }
+    return std::strerror(error);
 }
 
 bool swapInFolder(const std::string& staging, const std::string& folder, const std::string& retired) {

@@ -68,6 +68,9 @@ bool writeFileInPlace(const std::string& path, const void* data, std::size_t siz
 // the descriptor (close-on-exec, flags such as O_APPEND added), or -1 with errno EEXIST for what is
 // refused. *size (when given) is the file's size before.
 int openFileInPlace(const std::string& path, int flags, std::uint64_t* size = nullptr);
+// A name that opens again the very file fd is open on, whatever the file's own name leads to by then: for a
+// library that opens by name only, given a file the app made as its own.
+std::string reopeningPath(int fd);
 // Whether a write may put a file at path: nothing is there, or a regular file is. Else errno says
 // why not (EISDIR, or EEXIST for a device, a pipe, a socket or a link).
 bool isReplaceableFile(const std::string& path);
@@ -92,6 +95,10 @@ bool isDirectory(const std::string& path);
 // Makes the folder and any missing parents, each new one for the user alone (0700) whatever the
 // process's umask; folders already there keep their bits.
 bool createDirectories(const std::string& path);
+// Why the folder at path could not be made or entered (errno error from the attempt), in words that name
+// what is in the way: "it is a pipe, not a folder" for path itself, "/h/Pictures is a file, not a folder"
+// for a folder on the way; else the system's reason.
+std::string folderProblem(const std::string& path, int error);
 bool removeAll(const std::string& path);
 // Moves a file or a folder: a rename, or across file systems a copy (links copied as links) and then
 // the source's removal; a failed copy leaves nothing of itself at destination.

@@ -147,6 +147,14 @@ void makeFolders(const std::string& home) {
                 close(path, folder);
         }
     }
+    // Where the app makes a file, a folder open to others lets them put names there before it.
+    const auto nameOpen = [&](const auto& folders) {
+        for (const char* folder : folders)
+            if (isOpen(fs::symlink_status(joinPath(home, folder), ec)))
+                open += (open.empty() ? "" : ", ") + std::string(folder);
+    };
+    nameOpen(kFoldersMadeLater);
+    nameOpen(kFoldersWrittenBelow);
     // The home is named by its path, through a link of the user's: what others meet is the folder it leads to.
     const bool homeOpen = isOpen(fs::status(home, ec));
     if (open.empty() && !homeOpen)

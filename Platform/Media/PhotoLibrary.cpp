@@ -9,6 +9,7 @@
 
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 
@@ -45,14 +46,18 @@ std::optional<Error> photoLibrarySave(const std::vector<std::uint8_t>& bytes, co
         return Error{PhotoLibrary::kErrorDomain, PhotoLibrary::kErrorAccessDenied,
                      "The user denied the app access to the photo library."};
     const std::string folder = PhotoLibrary::folder();
-    if (!createDirectories(folder))
-        return Error{PhotoLibrary::kErrorDomain, PhotoLibrary::kErrorWriteFailed,
-                     "cannot create " + folder + ": " + std::strerror(errno)};
+    const auto failed = [](const std::string& message) {
+        Log::error("Nothing was saved to the photo library: " + message);
+        return Error{PhotoLibrary::kErrorDomain, PhotoLibrary::kErrorWriteFailed, message};
+    };
+    if (!createDirectories(folder)) {
+        const int code = errno;
+        return failed("cannot make the folder " + folder + ": " + folderProblem(folder, code));
+    }
     removeStaleTemporaries(folder);
     savedPath = freshName(folder, extension);
     if (!writeFileAtomically(savedPath, bytes))
-        return Error{PhotoLibrary::kErrorDomain, PhotoLibrary::kErrorWriteFailed,
-                     "cannot write " + savedPath + ": " + std::strerror(errno)};
+        return failed("cannot write " + savedPath + ": " + std::strerror(errno));
     return std::nullopt;
 }
 

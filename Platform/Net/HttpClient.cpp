@@ -841,13 +841,17 @@ std::shared_ptr<HttpTask> HttpClient::send(HttpRequest request, HttpCallbacks ca
         const std::string folder = deletingLastPathComponent(request.downloadPath);
         if (!folder.empty() && !isDirectory(folder))
             createDirectories(folder);
-        st->fd = ::open(request.downloadPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        struct stat info {};
-        if (st->fd < 0 || ::fstat(st->fd, &info) != 0)
+        // The file a download resumes is one of the user's alone: never a link or a second name of another file.
+        std::uint64_t size = 0;
+        st->fd = openFileInPlace(request.downloadPath, 0, &size);
+        if (st->fd < 0)
             return refuse(HttpErrorCode::FileError,
-                          "cannot open " + request.downloadPath + ": " + std::strerror(errno));
-        st->resumeOffset = info.st_size;
-        st->received = info.st_size;
+                          "cannot open " + request.downloadPath + ": " +
+                              (errno == EEXIST ? std::string("it is not a regular file of its own (a link, a device or "
+                                                             "a file with a second name)")
+                                               : std::string(std::strerror(errno))));
+        st->resumeOffset = static_cast<std::int64_t>(size);
+        st->received = static_cast<std::int64_t>(size);
         ::lseek(st->fd, 0, SEEK_END);
         request.headers.set("Range", "bytes=" + std::to_string(st->resumeOffset) + "-");
     }

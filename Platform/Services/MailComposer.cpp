@@ -14,6 +14,7 @@
 #include "Platform/Core/Base64.h"
 #include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Font.h"
@@ -161,7 +162,9 @@ std::string MailComposeViewController::mimeMessage() const {
 
 bool MailComposeViewController::writeInto(const std::string& folder, std::optional<Error>& error) {
     if (!createDirectories(folder)) {
-        error = Error{kErrorDomain, errno, "cannot create " + folder + ": " + std::strerror(errno)};
+        const int code = errno;
+        error = Error{kErrorDomain, code, "cannot make the folder " + folder + ": " + folderProblem(folder, code)};
+        Log::error("The mail was not written: " + error->message);
         return false;
     }
     removeStaleTemporaries(folder);
@@ -174,6 +177,7 @@ bool MailComposeViewController::writeInto(const std::string& folder, std::option
     }
     if (!writeFileAtomically(path, mimeMessage())) {
         error = Error{kErrorDomain, errno, "cannot write " + path + ": " + std::strerror(errno)};
+        Log::error("The mail was not written: " + error->message);
         return false;
     }
     m_writtenPath = path;

@@ -985,6 +985,10 @@ TEST_F(CorvoProgramTest, AMailThatCannotBeWrittenIsSaidAndTheRunGoesOnToItsEnd) 
     const ProgramRun run = runProgram({"--headless", "--script", home() + "/share.txt"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(pf::readFileText(app + "/Outbox"), "not a folder\n");
+    EXPECT_NE(run.output.find("The mail was not written: cannot make the folder " + app +
+                              "/Outbox: it is a file, not a folder"),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(corvoProgramFs::exists(app + "/Pictures/Corvo")
                   ? std::distance(corvoProgramFs::directory_iterator(app + "/Pictures/Corvo"),
                                   corvoProgramFs::directory_iterator())

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/Core/FileUtils.h"
+
 namespace {
 
 constexpr long kMoviListOffset = 4096;
@@ -242,9 +244,16 @@ std::unique_ptr<AviWriter> aviOpen(const std::string& path, int width, int heigh
 
     auto avi = std::make_unique<AviWriter>();
     avi->path = path;
-    avi->file = std::fopen(path.c_str(), "wb+");
-    if (!avi->file)
-        return refuse("fopen failed for " + path + ": " + std::strerror(errno), errno);
+    // Made or replaced in place as the user's own file: never through a link or a second name.
+    const int fd = pf::openFileInPlace(path, 0);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || !(avi->file = ::fdopen(fd, "wb"))) {
+        const int code = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return refuse("cannot open " + path + ": " +
+                          (code == EEXIST ? std::string("it is not a regular file of its own") : std::strerror(code)),
+                      code);
+    }
 
     const std::uint32_t w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
     const std::uint32_t frameBytes = w * h * 3;

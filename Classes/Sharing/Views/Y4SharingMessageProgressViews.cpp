@@ -8,6 +8,7 @@
 #include "Platform/Core/LocalizedStrings.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Media/PhotoLibrary.h"
+#include "Platform/Services/MailComposer.h"
 #include "Platform/Services/SignIn.h"
 #include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/ActivityIndicatorView.h"
@@ -168,7 +169,14 @@ void Y4SharingMessageProgressCommonView::showAlert(const std::string& title, con
 }
 
 std::string Y4SharingMessageProgressCommonView::errorText(const std::string& message, const pf::Error& error) {
-    return message + "\n\nError: " + error.domain + " (" + std::to_string(error.code) + ")";
+    std::string text = message + "\n\nError: " + error.domain + " (" + std::to_string(error.code) + ")";
+    // A write on this device that failed says what stood in its way, which the user alone can clear.
+    const bool localWrite =
+        error.domain == pf::MailComposeViewController::kErrorDomain ||
+        (error.domain == pf::PhotoLibrary::kErrorDomain && error.code == pf::PhotoLibrary::kErrorWriteFailed);
+    if (localWrite && !error.message.empty())
+        text += "\n" + error.message;
+    return text;
 }
 
 // ---- Converting --------------------------------------------------------------------------------------

@@ -55,7 +55,8 @@ protected:
     };
     virtual void alertViewClickedButtonAtIndex(pf::AlertView& alert, int index);
     void showAlert(const std::string& title, const std::string& message, std::vector<std::string> buttons);
-    // "%@\n\nError: %@ (%d)".
+    // "%@\n\nError: %@ (%d)"; for a mail or a photo that could not be written here, the error's message
+    // (what was in the way) on a line after.
     static std::string errorText(const std::string& message, const pf::Error& error);
 
 private:

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,7 @@ struct AacWriter {
     AVPacket* packet = nullptr;
     std::unique_ptr<CafAacPackets> caf; // set when writing a CAF file instead of through a muxer
     std::string tempPath;
+    int tempFile = -1; // the temporary as made, held so that what is written goes to it whatever its name holds
     bool headerWritten = false;
     std::int64_t pts = 0;
 
@@ -138,6 +140,8 @@ struct AacWriter {
         avcodec_free_context(&encoder);
         av_frame_free(&frame);
         av_packet_free(&packet);
+        if (tempFile >= 0)
+            ::close(tempFile);
         if (!tempPath.empty())
             ::unlink(tempPath.c_str());
     }
@@ -183,7 +187,7 @@ AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::s
     if (fd < 0)
         return failure(Step::CreateDestination,
                        errno == EACCES ? kAudioFilePermissionsError : kAudioFileUnspecifiedError);
-    ::close(fd);
+    w.tempFile = fd;
     w.tempPath = tmpl;
     if (container == AudioFileType::CAF) {
         w.caf = std::make_unique<CafAacPackets>();
@@ -213,7 +217,8 @@ AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::s
         if (avcodec_parameters_from_context(w.stream->codecpar, w.encoder) < 0)
             return failure(Step::CreateDestination, kAudioFormatUnsupportedDataFormatError);
         w.stream->time_base = w.encoder->time_base;
-        if (avio_open(&w.out->pb, tmpl.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(w.out, nullptr) < 0)
+        if (avio_open(&w.out->pb, ffmpegFileUrl(w.tempFile).c_str(), AVIO_FLAG_WRITE) < 0 ||
+            avformat_write_header(w.out, nullptr) < 0)
             return failure(Step::CreateDestination, kAudioFileUnspecifiedError);
         w.headerWritten = true;
     }
@@ -258,18 +263,27 @@ AudioConversionResult ffmpegConvertToAac(const std::string& source, const std::s
         return failure(Step::Finish, kAudioFileUnspecifiedError);
     if (w.caf) {
         const std::vector<std::uint8_t> bytes = w.caf->file(*w.encoder, w.pts);
-        std::FILE* f = std::fopen(tmpl.c_str(), "wb");
-        if (!f)
-            return failure(Step::Finish, errno == EACCES ? kAudioFilePermissionsError : kAudioFileUnspecifiedError);
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (std::fclose(f) != 0 || !written)
-            return failure(Step::Finish, kAudioFileUnspecifiedError);
+        for (std::size_t at = 0; at < bytes.size();) {
+            const ssize_t n = ::write(w.tempFile, bytes.data() + at, bytes.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return failure(Step::Finish, kAudioFileUnspecifiedError);
+            at += static_cast<std::size_t>(n);
+        }
     } else if (av_write_trailer(w.out) < 0 || avio_closep(&w.out->pb) < 0) {
         return failure(Step::Finish, kAudioFileUnspecifiedError);
     }
     if (std::rename(tmpl.c_str(), destination.c_str()) != 0)
         return failure(Step::Finish, kAudioFilePermissionsError);
     w.tempPath.clear();
+    // In a folder others may write in, the temporary could have been swapped before the rename: the
+    // conversion is whole only if the file written is the one now at the destination.
+    struct stat made {
+    }, placed{};
+    if (::fstat(w.tempFile, &made) != 0 || ::lstat(destination.c_str(), &placed) != 0 || made.st_dev != placed.st_dev ||
+        made.st_ino != placed.st_ino)
+        return failure(Step::Finish, kAudioFilePermissionsError);
     return {};
 }
 

@@ -16,6 +16,12 @@ std::string ffmpegErrorText(int averror);
 // Keeps the libraries' own log to fatal errors: their notices are not the app's business, and a failure
 // is reported in our own words.
 void ffmpegQuietLogs();
+// The libraries open files by name. The module makes (or empties) the file at path as the user's own,
+// as pf::openFileInPlace does (no link followed, no file of a second name), and hands them the name of
+// that very file, which no one can swap: "file:/proc/self/fd/<n>", valid while fd is open. -1 with errno
+// set (EEXIST for what is refused).
+int ffmpegOpenOwnFile(const std::string& path);
+std::string ffmpegFileUrl(int fd);
 
 class FFmpegAudioReader final : public MediaAudioReaderEngine {
 public:

@@ -305,10 +305,16 @@ bool FFmpegVideoWriter::open(const std::string& path, const VideoWriterSettings&
         return fail(rc);
 
     step = "avio_open";
-    rc = avio_open(&impl->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    // The library opens by name: it gets one for the file made here as the user's own, so that a link or a
+    // second name at path is never written through.
+    const int fd = ffmpegOpenOwnFile(path);
+    if (fd < 0)
+        return fail(AVERROR(errno));
+    impl->fileOpened = true;
+    rc = avio_open(&impl->format->pb, ffmpegFileUrl(fd).c_str(), AVIO_FLAG_WRITE);
+    ::close(fd);
     if (rc < 0)
         return fail(rc);
-    impl->fileOpened = true;
 
     AVDictionary* options = nullptr;
     if (settings.optimizeForNetworkUse) {

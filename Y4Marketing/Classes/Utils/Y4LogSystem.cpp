@@ -1,5 +1,8 @@
 #include "Y4Marketing/Classes/Utils/Y4LogSystem.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -58,7 +61,13 @@ std::unique_ptr<std::ofstream> Y4LogSystem::openAppendingLog(const std::string& 
     const std::string path = pf::joinPath(folder, fileName);
     if (!pf::fileExists(path) && !pf::writeFileAtomically(path, std::string("Y4Logging started\n")))
         return nullptr;
-    auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::app);
+    // Appended to as the user's own file, never through a link or a second name; the stream opens the file
+    // so checked, not whatever the name holds by then.
+    const int fd = pf::openFileInPlace(path, O_APPEND);
+    if (fd < 0)
+        return nullptr;
+    auto file = std::make_unique<std::ofstream>(pf::reopeningPath(fd), std::ios::binary | std::ios::app);
+    ::close(fd);
     if (!*file)
         return nullptr;
     return file;

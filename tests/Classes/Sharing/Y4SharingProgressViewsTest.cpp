@@ -24,6 +24,8 @@ struct ErrorCase {
     std::string title;
     std::string message;
     std::size_t buttons;
+    // A failed write on the device says on a line of its own what was in the way.
+    std::string inTheWay{};
 };
 
 class Y4SharingProgressViewsTest : public SharingFixture, public ::testing::WithParamInterface<ErrorCase> {
@@ -48,7 +50,8 @@ TEST_P(Y4SharingProgressViewsTest, TitleMessageAndButtons) {
     auto alert = showError(c);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), c.title);
-    EXPECT_EQ(alert->message(), c.message + "\n\nError: " + c.error.domain + " (" + std::to_string(c.error.code) + ")");
+    EXPECT_EQ(alert->message(), c.message + "\n\nError: " + c.error.domain + " (" + std::to_string(c.error.code) + ")" +
+                                    (c.inTheWay.empty() ? "" : "\n" + c.inTheWay));
     EXPECT_EQ(alert->buttonTitles().size(), c.buttons);
     EXPECT_TRUE((c.publishing ? sharing->publishingView()->closeButton() : sharing->authorizingView()->closeButton())
                     ->isHidden());
@@ -114,6 +117,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error",
                   "Mail was not sent. Please try again.",
                   1},
+        ErrorCase{"PublishMailInTheWay",
+                  true,
+                  "MAIL",
+                  Y4ShareTypeVideo,
+                  {"MailCompose", 17, "cannot make the folder /h/Outbox: it is a pipe, not a folder"},
+                  "Error",
+                  "Mail was not sent. Please try again.",
+                  1,
+                  "cannot make the folder /h/Outbox: it is a pipe, not a folder"},
+        ErrorCase{"PublishPhotosInTheWay",
+                  true,
+                  "PHOTOS",
+                  Y4ShareTypeVideo,
+                  {pf::PhotoLibrary::kErrorDomain, pf::PhotoLibrary::kErrorWriteFailed,
+                   "cannot make the folder /h/Pictures/Corvo: /h/Pictures is a file, not a folder"},
+                  "Error",
+                  "Cannot save to Photos.",
+                  1,
+                  "cannot make the folder /h/Pictures/Corvo: /h/Pictures is a file, not a folder"},
         ErrorCase{"PublishTwitterLink", true, "TW", Y4ShareTypeLink, kOther, "Error",
                   "Link was not posted. Please try again.", 1},
         ErrorCase{"PublishFacebookImage", true, "FB", Y4ShareTypeImage, kOther, "Error",

@@ -357,6 +357,7 @@ TEST_F(Y4SharingViewControllerMailTest, AMailThatCannotBeWrittenShowsItsErrorAnd
     EXPECT_EQ(alert->title(), "Error");
     EXPECT_EQ(alert->message().rfind("Mail was not sent. Please try again.\n\nError: MailCompose (", 0), 0u)
         << alert->message();
+    EXPECT_NE(alert->message().find(outbox() + ": it is a file, not a folder"), std::string::npos) << alert->message();
     answerAlert();
     runFor(1);
     EXPECT_EQ(current(), sharing->mainState());

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "Platform/Core/Base64.h"
@@ -13,6 +14,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Net/ServiceUrl.h"
+#include "support/PlantedLinks.h"
 #include "support/TestEnv.h"
 
 class FileUtilsTest : public corvo::test::TestEnv {};
@@ -117,6 +119,50 @@ TEST_F(FileUtilsTest, AWriteReplacesOnlyARegularFile) {
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 6)
             << how << ": no temporary is left";
     }
+}
+
+// In a folder others may write in, another user's links wait at the names of the coming temporaries, to a
+// file of the user's elsewhere or to where nothing is yet: the write goes through neither, and lands in a
+// file of its own under its name; the links are not the app's to remove.
+TEST_F(FileUtilsTest, AWriteNeverGoesThroughALinkAtItsTemporarysName) {
+    namespace fs = std::filesystem;
+    const std::string dir = home() + "/open", mine = home() + "/mine", none = home() + "/none";
+    fs::create_directories(dir);
+    ASSERT_TRUE(pf::writeFileAtomically(mine, std::string("the user's")));
+    const std::string path = dir + "/state.plist";
+    for (const std::string& target : {mine, none}) {
+        SCOPED_TRACE(target);
+        const auto links = corvo::test::plantLinksAtNextTemporaries(path, target);
+        ASSERT_TRUE(pf::writeFileAtomically(path, std::string("written"))) << std::strerror(errno);
+        EXPECT_EQ(pf::readFileText(path, 64, nullptr, pf::Links::Refuse), "written");
+        EXPECT_EQ(pf::readFileText(mine), "the user's");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(none)));
+        for (const auto& link : links) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+            fs::remove(link);
+        }
+    }
+}
+
+// What stands where a folder is wanted is named: the folder itself or one on the way.
+TEST_F(FileUtilsTest, AFolderThatCannotBeMadeSaysWhatIsInTheWay) {
+    const std::string dir = home() + "/way";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(pf::writeFileAtomically(dir + "/file", std::string("x")));
+    ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir + "/gone", dir + "/dangling");
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/file", "it is a file, not a folder"},
+        {dir + "/pipe", "it is a pipe, not a folder"},
+        {dir + "/dangling", "it is a link to nothing, not a folder"},
+        {dir + "/file/Corvo", dir + "/file is a file, not a folder"},
+        {"/dev/null/x", "/dev/null is a device, not a folder"},
+    };
+    for (const auto& [folder, said] : cases) {
+        EXPECT_FALSE(pf::createDirectories(folder)) << folder;
+        EXPECT_EQ(pf::folderProblem(folder, errno), said) << folder;
+    }
+    EXPECT_EQ(pf::folderProblem(dir + "/new", EACCES), std::strerror(EACCES)) << "nothing in the way";
 }
 
 // A whole-file read takes a regular file within the bound its caller gives, and at once refuses,

@@ -205,6 +205,24 @@ TEST_F(SandboxTest, AUsersFoldersKeepTheirBitsOnEveryRun) {
     EXPECT_EQ(bits("."), 0755u);
 }
 
+// Where the app makes files as it needs them (mail, posts, saved pictures), a folder the user left open
+// lets others put names there before its writes: it is named at the start with the others.
+TEST_F(SandboxTest, TheStartNamesTheFoldersOfLaterWritesThatAreOpenToOthers) {
+    const std::string given = home() + "/given";
+    for (const auto& [folder, mode] : {std::pair{"", 0700u}, std::pair{"/Outbox", 0777u}, std::pair{"/Drafts", 0700u},
+                                       std::pair{"/Pictures", 0700u}, std::pair{"/Pictures/Corvo", 0770u}}) {
+        sandboxTestFs::create_directories(given + folder);
+        sandboxTestFs::permissions(given + folder, static_cast<sandboxTestFs::perms>(mode));
+    }
+    SandboxTestVariable named("CORVO_HOME", given);
+    corvo::test::LogCapture log;
+    pf::Log::resetOnceKeys();
+    ASSERT_EQ(pf::Sandbox::homeProblemAt(given, true), "");
+    EXPECT_TRUE(log.contains("CORVO_HOME (" + given +
+                             "): Outbox, Pictures/Corvo in it are open to others and are left as they are"))
+        << (log.lines().empty() ? "" : log.lines().back().second);
+}
+
 // A home the user names that someone else could change under the app is refused, by the check and the run
 // alike and in the same words, and nothing is made in it or through it: one of another user's, or that
 // others may write in (by its bits or an ACL), and an app folder in it that is a link or another user's. One

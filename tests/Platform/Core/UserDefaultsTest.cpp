@@ -8,6 +8,7 @@
 #include "Platform/Core/PropertyList.h"
 #include "Platform/Core/UserDefaults.h"
 #include "support/LogCapture.h"
+#include "support/PlantedLinks.h"
 #include "support/TestEnv.h"
 
 using pf::Plist;
@@ -39,6 +40,23 @@ TEST_F(UserDefaultsTest, TypedValuesPersistAsAnXmlPropertyList) {
     EXPECT_FALSE(d.stringForKey("s"));
     EXPECT_FALSE(d.objectForKey("never"));
     EXPECT_EQ(d.integerForKey("never"), 0);
+}
+
+// A preferences folder open to others (a named home's, kept as found): links planted at the names the
+// store's next write comes to are not followed, and the store is a file of its own.
+TEST_F(UserDefaultsTest, TheStoreIsNeverWrittenThroughALinkAtItsTemporarysName) {
+    auto& d = UserDefaults::standard();
+    const std::string mine = home() + "/mine.txt";
+    ASSERT_TRUE(pf::writeFileAtomically(mine, std::string("the user's")));
+    const auto links = corvo::test::plantLinksAtNextTemporaries(d.filePath(), mine);
+    d.setString("s", "kept");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(pf::readFileText(mine), "the user's");
+    const auto text = pf::readFileText(d.filePath(), UserDefaults::kMaxFileBytes, nullptr, pf::Links::Refuse);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("<string>kept</string>"), std::string::npos);
+    for (const auto& link : links)
+        std::filesystem::remove(link);
 }
 
 // A date kept in the store is at the next start the date as the store keeps it, its whole second, and one

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Platform/Core/FileUtils.h"
+#include "support/LogCapture.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -70,13 +71,27 @@ TEST_F(PhotoLibraryTest, RefusalMissingFilesAndFolderProblemsAreErrors) {
     EXPECT_EQ(refused.error->code, pf::PhotoLibrary::kErrorAccessDenied);
     pf::PhotoLibrary::setRefusesAccessForTests(false);
 
-    pf::createDirectories(pf::joinPath(home(), "Pictures"));
-    ASSERT_TRUE(pf::writeFileAtomically(pf::PhotoLibrary::folder(), std::string("a file in the way")));
-    Answer blocked;
-    pf::PhotoLibrary::writeImageData({1, 2, 3}, into(blocked));
-    runFor(0.1);
-    ASSERT_TRUE(blocked.error);
-    EXPECT_EQ(blocked.error->code, pf::PhotoLibrary::kErrorWriteFailed);
+    // What stands where the library's folder, or the one above it, should be is said and logged.
+    const std::string pictures = pf::joinPath(home(), "Pictures");
+    const std::pair<std::string, std::string> inTheWay[] = {
+        {pf::PhotoLibrary::folder(), "it is a file, not a folder"},
+        {pictures, pictures + " is a file, not a folder"},
+    };
+    for (const auto& [file, said] : inTheWay) {
+        std::filesystem::remove_all(pictures);
+        pf::createDirectories(pictures);
+        std::filesystem::remove(file);
+        ASSERT_TRUE(pf::writeFileAtomically(file, std::string("a file in the way")));
+        corvo::test::LogCapture log;
+        Answer blocked;
+        pf::PhotoLibrary::writeImageData({1, 2, 3}, into(blocked));
+        runFor(0.1);
+        ASSERT_TRUE(blocked.error);
+        EXPECT_EQ(blocked.error->code, pf::PhotoLibrary::kErrorWriteFailed);
+        EXPECT_NE(blocked.error->message.find(pf::PhotoLibrary::folder() + ": " + said), std::string::npos)
+            << blocked.error->message;
+        EXPECT_TRUE(log.contains(said));
+    }
 }
 
 TEST_F(PhotoLibraryTest, ASaveClearsTheTemporariesAKilledSaveLeft) {

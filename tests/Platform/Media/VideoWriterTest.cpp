@@ -140,30 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{"rgba_green", pf::PixelFormat::RGBA, {0, 255, 0, 255}, {0, 255, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VideoWriterTest, AFullDiskFailsClearlyAndLeavesNoFile) {
-    // The output name points at a device that answers every write with "no space left".
-    const auto file = path("full.mp4");
-    ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
-    pf::VideoWriter writer;
-    bool ok = writer.open(file, settings());
-    const auto frame = solid(160, 120, 10, 200, 30, 255);
-    const auto sound = tone(22050, 0.1);
-    for (int i = 0; ok && i < 20; ++i)
-        ok = writer.appendAudio(sound.data(), sound.size()) &&
-             writer.appendFrame(frame.data(), 160 * 4, pf::PixelFormat::ARGB32Premultiplied, i);
-    if (ok)
-        ok = writer.finish();
-    EXPECT_FALSE(ok);
-    ASSERT_TRUE(writer.error());
-    EXPECT_EQ(writer.error()->domain, pf::VideoWriter::kErrorDomain);
-    EXPECT_NE(writer.error()->message.find("No space left on device"), std::string::npos) << writer.error()->message;
-    EXPECT_FALSE(writer.isOpen());
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
-    EXPECT_TRUE(std::filesystem::exists("/dev/full")); // only our link went
-    // A failed writer stays failed.
-    EXPECT_FALSE(writer.finish());
-}
-
 // A disk that fills up at some point of the file: after the header, amid the frames, or while the
 // index is moved to the front at the end.
 class VideoWriterFullDiskTest : public VideoWriterTest, public ::testing::WithParamInterface<double> {
@@ -232,6 +208,29 @@ TEST_F(VideoWriterTest, RefusesWhatItCannotWrite) {
     ASSERT_TRUE(writer.appendFrame(frame.data(), 160 * 4, pf::PixelFormat::RGBA, 3));
     EXPECT_FALSE(writer.appendFrame(frame.data(), 160 * 4, pf::PixelFormat::RGBA, 3));
     EXPECT_FALSE(pf::fileExists(path("order.mp4")));
+}
+
+// The video is a file of its own: a link (to a user's file, to nothing, to a device) or a second name of a
+// user's file at its name is refused, not written through, and what it leads to is unchanged. (A full disk
+// is met through a file size limit.)
+TEST_F(VideoWriterTest, AVideoIsNeverWrittenThroughALinkOrASecondName) {
+    namespace fs = std::filesystem;
+    const std::string mine = path("mine.txt");
+    ASSERT_TRUE(pf::writeFileAtomically(mine, std::string("the user's")));
+    fs::create_symlink(mine, path("link.mp4"));
+    fs::create_symlink(path("none.txt"), path("dangling.mp4"));
+    fs::create_hard_link(mine, path("second.mp4"));
+    fs::create_symlink("/dev/full", path("device.mp4"));
+    for (const char* name : {"link.mp4", "dangling.mp4", "second.mp4", "device.mp4"}) {
+        pf::VideoWriter writer;
+        EXPECT_FALSE(writer.open(path(name), settings())) << name;
+        ASSERT_TRUE(writer.error()) << name;
+        EXPECT_EQ(writer.error()->domain, pf::VideoWriter::kErrorDomain);
+        EXPECT_EQ(pf::readFileText(mine), "the user's") << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("none.txt"))));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path("link.mp4")))) << "another's link is not removed";
+    EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
 TEST_F(VideoWriterTest, AnUnfinishedFileIsRemoved) {

@@ -1,17 +1,25 @@
 // The mail composer: the MIME message it writes, where each answer puts it, and header safety.
 #include "Platform/Services/MailComposer.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "Platform/Core/Base64.h"
+#include "Platform/Core/Date.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/UiTestEnv.h"
 #include "Platform/UI/Window.h"
+#include "support/LogCapture.h"
+#include "support/PlantedLinks.h"
 
 namespace {
 
@@ -110,13 +118,59 @@ TEST_F(MailComposerTest, ItsButtonsShareANarrowPage) {
     EXPECT_LE(buttons.back().maxX(), 320.0);
 }
 
-TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsWithTheReason) {
-    ASSERT_TRUE(pf::writeFileAtomically(pf::joinPath(home(), "Outbox"), std::string("a file in the way")));
+// What stands where the outbox should be is said in the error and in the log.
+TEST_F(MailComposerTest, AnOutboxThatCannotBeMadeFailsSayingWhatIsInTheWay) {
+    const std::string outbox = pf::joinPath(home(), "Outbox");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a file", [&] { ASSERT_TRUE(pf::writeFileAtomically(outbox, std::string("a file in the way"))); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(outbox.c_str(), 0600), 0); }},
+        {"a socket",
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un name{};
+             name.sun_family = AF_UNIX;
+             ASSERT_LT(outbox.size(), sizeof name.sun_path);
+             std::memcpy(name.sun_path, outbox.c_str(), outbox.size() + 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&name), sizeof name), 0);
+             ::close(fd);
+         }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        make();
+        corvo::test::LogCapture log;
+        auto mail = pf::ViewController::make<pf::MailComposeViewController>();
+        auto heard = std::make_shared<MailComposerListener>();
+        mail->setMailComposeDelegate(heard);
+        mail->send();
+        runFor(0.1);
+        ASSERT_EQ(heard->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Failed});
+        ASSERT_TRUE(heard->error);
+        const std::string said = outbox + ": it is " + what + ", not a folder";
+        EXPECT_NE(heard->error->message.find(said), std::string::npos) << heard->error->message;
+        EXPECT_TRUE(log.contains(said));
+        std::filesystem::remove(outbox);
+    }
+}
+
+// Links another user planted in an outbox open to them, at the names the mail's write comes to, are not
+// followed: the user's file they lead to is unchanged and the mail is a file of its own.
+TEST_F(MailComposerTest, AMailIsNeverWrittenThroughALinkInTheOutbox) {
+    const std::string outbox = pf::joinPath(home(), "Outbox"), mine = pf::joinPath(home(), "mine.txt");
+    ASSERT_TRUE(pf::createDirectories(outbox));
+    ASSERT_TRUE(pf::writeFileAtomically(mine, std::string("the user's")));
+    const auto now = static_cast<std::time_t>(pf::Date::now().timeIntervalSince1970());
+    const auto links =
+        corvo::test::plantLinksAtNextTemporaries(pf::joinPath(outbox, "mail-" + std::to_string(now) + ".eml"), mine);
+    composer->setSubject("s");
+    composer->setMessageBodyIsHTML("b", false);
     composer->send();
     runFor(0.1);
-    ASSERT_EQ(listener->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Failed});
-    ASSERT_TRUE(listener->error);
-    EXPECT_NE(listener->error->message.find("Outbox"), std::string::npos);
+    ASSERT_EQ(listener->results, std::vector<pf::MailComposeResult>{pf::MailComposeResult::Sent});
+    EXPECT_EQ(pf::readFileText(mine), "the user's");
+    const auto eml = pf::readFileText(composer->writtenPath(), pf::kDefaultReadLimit, nullptr, pf::Links::Refuse);
+    ASSERT_TRUE(eml);
+    EXPECT_NE(eml->find("Subject: s"), std::string::npos);
 }
 
 // A folder that was there keeps its bits when a mail is written or saved into it: it may be the user's own,

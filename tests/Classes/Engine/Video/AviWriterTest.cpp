@@ -282,27 +282,31 @@ TEST_F(AviWriterTest, AFileThatCannotBeOpenedGivesNoHandle) {
     pf::Error error;
     EXPECT_FALSE(aviOpen(path("missing-folder/x.avi"), 240, 360, "MJPG", 10, std::nullopt, &error));
     EXPECT_EQ(error.domain, kAviErrorDomain);
-    EXPECT_NE(error.message.find("fopen failed"), std::string::npos) << error.message;
+    EXPECT_NE(error.message.find("cannot open " + path("missing-folder/x.avi")), std::string::npos) << error.message;
     EXPECT_NE(error.message.find("No such file or directory"), std::string::npos) << error.message;
     EXPECT_FALSE(aviOpen(path("bad.avi"), 0, 360, "MJPG", 10, std::nullopt));
     EXPECT_FALSE(pf::fileExists(path("bad.avi")));
 }
 
-TEST_F(AviWriterTest, AFullDeviceFailsAndRemovesOnlyTheLink) {
-    const auto file = path("full.avi");
-    ASSERT_EQ(::symlink("/dev/full", file.c_str()), 0);
-    pf::Error error;
-    auto avi = aviOpen(file, 240, 360, "MJPG", 10, AviAudio{1, 16, 22050}, &error);
-    bool ok = avi != nullptr;
-    const Bytes frame = pattern(3000, 9);
-    for (int i = 0; ok && i < 10; ++i)
-        ok = aviAddVideoFrame(*avi, frame.data(), frame.size());
-    if (avi)
-        ok = aviClose(std::move(avi), &error) && ok;
-    EXPECT_FALSE(ok);
-    EXPECT_NE(error.message.find("No space left on device"), std::string::npos) << error.message;
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
-    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+// The video is a file of its own: a link (to a user's file, to nothing, to a device) or a second name of a
+// user's file at its name is refused, not written through, and left as it is. (A full disk is met through
+// a file size limit.)
+TEST_F(AviWriterTest, AVideoIsNeverWrittenThroughALinkOrASecondName) {
+    namespace fs = std::filesystem;
+    const std::string mine = path("mine.txt");
+    ASSERT_TRUE(pf::writeFileAtomically(mine, std::string("the user's")));
+    fs::create_symlink(mine, path("link.avi"));
+    fs::create_symlink(path("none.txt"), path("dangling.avi"));
+    fs::create_hard_link(mine, path("second.avi"));
+    fs::create_symlink("/dev/full", path("device.avi"));
+    for (const char* name : {"link.avi", "dangling.avi", "second.avi", "device.avi"}) {
+        pf::Error error;
+        EXPECT_FALSE(aviOpen(path(name), 240, 360, "MJPG", 10, AviAudio{1, 16, 22050}, &error)) << name;
+        EXPECT_EQ(error.message, "cannot open " + path(name) + ": it is not a regular file of its own") << name;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path(name)))) << name;
+    }
+    EXPECT_EQ(pf::readFileText(mine), "the user's");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("none.txt"))));
 }
 
 // A disk that fills up in the provisional header, amid the chunks, or in the index.
