@@ -19,3 +19,6 @@ int corvoFuzzZip(const std::uint8_t* data, std::size_t size);
 int corvoFuzzImage(const std::uint8_t* data, std::size_t size);
 int corvoFuzzAudio(const std::uint8_t* data, std::size_t size);
 int corvoFuzzEvents(const std::uint8_t* data, std::size_t size);
+int corvoFuzzScript(const std::uint8_t* data, std::size_t size);
+int corvoFuzzAccounts(const std::uint8_t* data, std::size_t size);
+int corvoFuzzNetworks(const std::uint8_t* data, std::size_t size);

@@ -34,6 +34,9 @@ const std::map<std::string, FuzzEntry>& fuzzTargetsEntries() {
         {"image_fuzz", corvoFuzzImage},
         {"audio_fuzz", corvoFuzzAudio},
         {"events_fuzz", corvoFuzzEvents},
+        {"script_fuzz", corvoFuzzScript},
+        {"accounts_fuzz", corvoFuzzAccounts},
+        {"networks_fuzz", corvoFuzzNetworks},
     };
     return entries;
 }
