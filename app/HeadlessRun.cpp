@@ -127,7 +127,7 @@ void HeadlessRun::finishOwedWork() {
 int HeadlessRun::run() {
     if (!m_prepared && !prepare(nullptr))
         return 1;
-    g_stopRequested = 0;
+    // A stop asked for before the run (a signal while the program checked its files) still stops it.
     m_quit = false;
     pf::RunLoop& loop = pf::RunLoop::main();
     pf::Application& app = pf::Application::shared();
@@ -153,7 +153,8 @@ int HeadlessRun::run() {
     if (m_virtualTime)
         finishOwedWork();
 
-    const int signal = g_stopRequested;
+    // Read once: the next run in this process (a test's) starts unstopped.
+    const int signal = g_stopRequested.exchange(0);
     app.terminate();
     loop.runOnce();
     m_audio->tick(); // the speaker's sound up to the end

@@ -44,7 +44,7 @@ public:
     // The delegate may come after prepare(), once the command line is known to be good.
     void setDelegate(std::shared_ptr<pf::ApplicationDelegate> delegate) { m_delegate = std::move(delegate); }
     // Launches the app, plays the script and ends at its quit, after --seconds, or on
-    // requestStop(), or at once when the app reports a fatal error; the app is then terminated and
+    // requestStop() (one asked for before it began too, which it then answers at once), or at once when the app reports a fatal error; the app is then terminated and
     // the speaker file finished. Answers the exit status: 0, or 1 when a screenshot or the speaker
     // file could not be written or the app reported a fatal error, or 128 + the signal when stopped
     // by one. A run with an end that is stopped before it is cut short: its speaker file would hold

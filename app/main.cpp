@@ -1,6 +1,7 @@
 // The corvo program: reads the command line and runs the app in a window or headless.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -22,12 +23,30 @@
 #include "app/CorvoScript.h"
 #include "app/DesktopRun.h"
 #include "app/HeadlessRun.h"
+#include "app/StopSignals.h"
 
 namespace {
 
+// Seen by main's own steps before the run (a lock-free atomic, safe in a handler on any thread).
+std::atomic<int> s_mainStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 void stopOnSignal(int signal) {
+    s_mainStopSignal = signal;
     corvo::HeadlessRun::requestStop(signal);
     pf::DesktopBackend::requestStopFromSignal(signal);
+}
+
+bool stopAsked() {
+    return s_mainStopSignal.load() != 0;
+}
+
+// A signal that came while the command line, the script, the microphone file or the bundle were
+// checked ends the program there, as it would have ended the run, and before anything is written.
+int stoppedBeforeTheRun() {
+    const int signal = s_mainStopSignal.load();
+    std::cerr << "corvo: stopped by signal " << signal << " before the run began; nothing was written\n";
+    return 128 + signal;
 }
 
 int fail(const std::string& message, int status) {
@@ -47,6 +66,11 @@ void endWorkers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl-C, a closed terminal (SIGHUP) and SIGTERM end the program cleanly from here on, its files
+    // whole or not there: a check of a long microphone file takes a while. Installed before the window's
+    // library starts too, which then leaves them be (it would otherwise take a Ctrl-C for the window's
+    // closing, and the run would end as if it had ended by itself).
+    corvo::answerStopSignals(stopOnSignal);
     // What the app writes (its folder, preferences, recordings, mail, caches, the web engine's data)
     // is for its user alone.
     ::umask(077);
@@ -71,6 +95,8 @@ int main(int argc, char** argv) {
             return fail(loaded.error, 2);
         script = std::move(loaded.actions);
     }
+    if (stopAsked())
+        return stoppedBeforeTheRun();
 
     // The profile comes first: the delegate and everything it makes read the device's facts.
     pf::Device::setProfile(options.device);
@@ -89,8 +115,10 @@ int main(int argc, char** argv) {
         run = std::make_unique<corvo::HeadlessRun>(options, std::move(script), nullptr);
         // The microphone file is an argument: a file that holds no sound is refused as one.
         if (!run->prepare(&error))
-            return fail(error, 2);
+            return stopAsked() ? stoppedBeforeTheRun() : fail(error, 2);
     }
+    if (stopAsked())
+        return stoppedBeforeTheRun();
     // The app would only meet these later as a black screen or a "no space" alert. The bundle is
     // only read, so it is asked about first, and by a check too: checking the home makes its folders.
     if (const std::string problem = pf::Sandbox::bundleProblem(Y4AnimationExtractOperation::getAnimationsFileName());
@@ -101,8 +129,11 @@ int main(int argc, char** argv) {
     if (options.checkOnly) {
         if (const std::string problem = pf::Sandbox::homeProblemWithoutWriting(); !problem.empty())
             return fail(problem, 1);
-        return 0;
+        return stopAsked() ? stoppedBeforeTheRun() : 0;
     }
+    // The last moment at which nothing is written; a signal from here on ends the run itself.
+    if (stopAsked())
+        return stoppedBeforeTheRun();
     if (const std::string problem = pf::Sandbox::homeProblem(); !problem.empty())
         return fail(problem, 1);
     // A second run on the folder would unpack, count sessions and save preferences under the first.
@@ -114,12 +145,6 @@ int main(int argc, char** argv) {
     std::shared_ptr<pf::ApplicationDelegate> delegate = MurrelAppDelegate::getDelegate();
     corvo::installAlertPresenter();
 
-    // Installed before the window's library starts, which then leaves them be (it would otherwise
-    // take a Ctrl-C for the window's closing, and the run would end as if it had ended by itself).
-    // A closed terminal (SIGHUP) ends the run as Ctrl-C does, its files whole or not there.
-    std::signal(SIGINT, stopOnSignal);
-    std::signal(SIGTERM, stopOnSignal);
-    std::signal(SIGHUP, stopOnSignal);
     if (!options.headless) {
         const int status = corvo::runDesktop(options, std::move(script), delegate, &error);
         endWorkers();

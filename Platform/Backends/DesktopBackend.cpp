@@ -1,9 +1,11 @@
 #include "Platform/Backends/DesktopBackend.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Platform/Audio/AudioSession.h"
+#include "Platform/Backends/DisplayProbe.h"
 #include "Platform/Core/Clock.h"
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Graphics/Canvas.h"
@@ -107,7 +110,9 @@ bool DesktopBackend::isOpen() const {
     return m->window != nullptr;
 }
 
-std::string DesktopBackend::displayProblem() {
+namespace {
+
+std::string desktopBackendNamedDisplayProblem() {
     const auto envSet = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -115,6 +120,40 @@ std::string DesktopBackend::displayProblem() {
     if (envSet("DISPLAY") || envSet("WAYLAND_DISPLAY") || envSet("SDL_VIDEODRIVER"))
         return {};
     return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}
+
+} // namespace
+
+std::string DesktopBackend::displayProblem() {
+    if (std::string problem = desktopBackendNamedDisplayProblem(); !problem.empty())
+        return problem;
+    // A driver the user named is theirs to answer for.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver)
+        return {};
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && waylandDisplayAnswers(wayland))
+        return {};
+    const char* x = std::getenv("DISPLAY");
+    if (!x || !*x)
+        return "cannot open a window: the display WAYLAND_DISPLAY=" + std::string(wayland) +
+               " cannot be reached (no compositor listens there)";
+    int held = -1;
+    const XAnswer answer =
+        askXServer(x, std::chrono::steady_clock::now() + std::chrono::seconds(kDisplayAnswerSeconds), &held);
+    if (held >= 0)
+        ::close(held);
+    switch (answer) {
+    case XAnswer::Answered:
+        return {};
+    case XAnswer::Silent:
+        return "cannot open a window: the display DISPLAY=" + std::string(x) + " did not answer within " +
+               std::to_string(kDisplayAnswerSeconds) + " s";
+    case XAnswer::NoServer:
+        break;
+    }
+    return "cannot open a window: the display DISPLAY=" + std::string(x) +
+           " cannot be reached (no X server answers there)";
 }
 
 bool DesktopBackend::open(std::string* error) {
@@ -129,7 +168,7 @@ bool DesktopBackend::open(std::string* error) {
     };
     // Without a display to name, SDL's probe of each driver only adds the display libraries' own
     // complaints (Wayland's "XDG_RUNTIME_DIR is invalid") in front of ours.
-    if (const std::string problem = displayProblem(); !problem.empty()) {
+    if (const std::string problem = desktopBackendNamedDisplayProblem(); !problem.empty()) {
         if (error)
             *error = problem;
         return false;

@@ -24,9 +24,12 @@ public:
 
     // Opens the window. Without a display it answers false and a message saying so.
     bool open(std::string* error = nullptr);
-    // Empty when a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER), else why no
-    // window can open; looks at the environment only, so it can be asked before anything else.
+    // Empty when a display is named (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER) and answers, else
+    // why no window can open. Asks the display itself, not through the window's library, so it loads
+    // nothing and writes nothing and can be asked before anything else; a server that never answers
+    // costs kDisplayAnswerSeconds.
     static std::string displayProblem();
+    static constexpr int kDisplayAnswerSeconds = 8;
     bool isOpen() const;
 
     std::string name() const override { return "desktop"; }

@@ -154,7 +154,7 @@ const char* const kMraidShowHelp =
     "usage: mraid_show [OPTIONS] AD.html\n"
     "Shows one MRAID ad headless and prints what passes over its bridge.\n"
     "  --size WxH          the screen (default 768x1024), each side from 1 to 4096\n"
-    "  --frame X,Y,W,H     the ad's frame (default a 320x50 banner at the bottom)\n"
+    "  --frame X,Y,W,H     the ad's frame (default a 320x50 banner at the bottom), sides as --size's\n"
     "  --interstitial      show the ad as an interstitial\n"
     "  --base URL          the base URL the page loads from\n"
     "  --page URL          a page the root screen shows under the ad\n"
@@ -185,9 +185,18 @@ int main(int argc, char** argv) {
                                                            std::to_string(int(kMraidShowMaxSide)) + ", not '" + text +
                                                            "'");
         } else if (arg == "--frame") {
+            // Sides as --size takes them; a corner within a screen's side of it either way, so the ad may
+            // lie partly off the screen but no number is past what a view can be given.
+            const std::string text = value();
             double x, y, w, h;
-            if (!mraidShowNumbers(value(), ',', {&x, &y, &w, &h}))
-                return refuseCommandLine("mraid_show", "--frame wants X,Y,W,H");
+            const auto within = [](double v, double low) { return v >= low && v <= kMraidShowMaxSide; };
+            if (!mraidShowNumbers(text, ',', {&x, &y, &w, &h}) || !within(w, 1) || !within(h, 1) ||
+                !within(x, -kMraidShowMaxSide) || !within(y, -kMraidShowMaxSide))
+                return refuseCommandLine("mraid_show",
+                                         "--frame wants X,Y,W,H: W and H each from 1 to " +
+                                             std::to_string(int(kMraidShowMaxSide)) + ", X and Y each from -" +
+                                             std::to_string(int(kMraidShowMaxSide)) + " to " +
+                                             std::to_string(int(kMraidShowMaxSide)) + ", not '" + text + "'");
             frame = {x, y, w, h};
             frameGiven = true;
         } else if (arg == "--interstitial") {

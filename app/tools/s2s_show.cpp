@@ -6,9 +6,11 @@
 // with --template, taken from a plain HTML file as though it had been downloaded before. Banners
 // and interstitials render in the engine's MRAID renderers, or the system's with --nexage; a
 // clip's playable or player is shown full screen; a video template's VAST is printed. The screen
-// is written to FILE.png once the ad shows (or when the wait is over). The sandbox is CORVO_HOME,
-// else a fresh folder that is removed at the end. Exit status 1 when the ad failed.
+// is written to FILE.png once the ad has shown and its pages have loaded (or when the wait is over).
+// The sandbox is CORVO_HOME, else a fresh folder that is removed at the end, an interrupted run's
+// too. Exit status 1 when the ad failed, 128 + the signal when one stopped it.
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,12 +40,39 @@
 #include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
 #include "Y4Ads/Classes/S2S/Y4VideoClip.h"
 #include "Y4Marketing/Classes/AppsGrid/Y4AppsGrid.h"
+#include "app/StopSignals.h"
 #include "app/tools/ToolCommandLine.h"
 #include "app/tools/ToolProgress.h"
 
 namespace {
 
 bool done = false, failed = false, showing = false;
+
+// Ctrl-C, a hang-up or SIGTERM, set on whichever thread takes it (a lock-free atomic is safe there);
+// the main loop's waits look at it at least every 50 ms.
+std::atomic<int> s2sShowStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void s2sShowStop(int signal) {
+    s2sShowStopSignal = signal;
+}
+
+bool s2sShowStopped() {
+    return s2sShowStopSignal.load() != 0;
+}
+
+// The longest --wait: as long as the longest ad vast_play plays.
+constexpr double kS2sShowMaxWaitSeconds = 600;
+
+// Whether a page in the view's tree (the ad's, or its screen's) is still loading.
+bool s2sShowPageLoading(const pf::View& view) {
+    if (const auto* page = dynamic_cast<const pf::WebView*>(&view); page && page->isLoading())
+        return true;
+    for (const auto& child : view.subviews())
+        if (child && s2sShowPageLoading(*child))
+            return true;
+    return false;
+}
 
 void note(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -139,12 +168,14 @@ const char* const kS2sShowHelp = "usage: s2s_show [OPTIONS] PROVIDER:VERSION[:PA
                                  "  --templates URL   a folder of setup.KIND-PROVIDER.VERSION.html.gz templates\n"
                                  "  --template FILE   a plain HTML template, as though downloaded before\n"
                                  "  --shot FILE.png   write the screen once the ad shows\n"
-                                 "  --wait SECONDS    how long to wait for the ad (default 3)\n"
+                                 "  --wait SECONDS    how long the shown ad may take to draw itself (default 3,\n"
+                                 "                    at most 600); over once its pages have loaded\n"
                                  "  -h, --help        this text\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    corvo::answerStopSignals(s2sShowStop);
     corvo::tools::keepFilesPrivate();
     corvo::tools::flushEachLine();
     std::string kind = "banner", templates, templateFile, shotPath, params;
@@ -168,9 +199,10 @@ int main(int argc, char** argv) {
         else if (arg == "--wait") {
             const std::string text = value();
             const auto seconds = corvo::tools::numberOption(text, 0);
-            if (!seconds)
-                return corvo::tools::refuseCommandLine("s2s_show",
-                                                       "--wait wants seconds (0 or more), not '" + text + "'");
+            if (!seconds || *seconds > kS2sShowMaxWaitSeconds)
+                return corvo::tools::refuseCommandLine("s2s_show", "--wait wants seconds from 0 to " +
+                                                                       std::to_string(int(kS2sShowMaxWaitSeconds)) +
+                                                                       ", not '" + text + "'");
             wait = *seconds;
         } else if (!arg.empty() && arg[0] != '-' && params.empty())
             params = arg;
@@ -197,6 +229,12 @@ int main(int argc, char** argv) {
     if (!shotPath.empty() && !corvo::tools::prepareOutputFile("s2s_show", shotPath))
         return 2;
 
+    const auto stoppedLine = [] {
+        std::fprintf(stderr, "s2s_show: stopped by signal %d\n", s2sShowStopSignal.load());
+        return 128 + s2sShowStopSignal.load();
+    };
+    if (s2sShowStopped())
+        return stoppedLine();
     std::string ownHome;
     if (!std::getenv("CORVO_HOME")) {
         const char* tmp = std::getenv("TMPDIR");
@@ -271,28 +309,32 @@ int main(int argc, char** argv) {
         clip->setDelegate(clipOwner);
         clip->requestAd();
     }
-    pf::RunLoop::main().runUntil([] { return done; }, 60);
+    pf::RunLoop::main().runUntil([] { return done || s2sShowStopped(); }, 60);
     progress.stop();
-    if (!done)
+    if (!done && !s2sShowStopped())
         note("no answer within a minute");
-    // Time for the ad to draw itself, then a picture of the screen.
-    if (wait >= 2) {
-        char line[64];
-        std::snprintf(line, sizeof line, "giving the ad %g s to draw itself", wait);
-        progress.step(line);
+    // Time for the shown ad to draw itself, over once its pages have loaded; then a picture of the screen.
+    if (showing && !s2sShowStopped()) {
+        if (wait >= 2) {
+            char line[96];
+            std::snprintf(line, sizeof line, "giving the ad up to %g s to draw itself", wait);
+            progress.step(line);
+        }
+        pf::RunLoop::main().runUntil([&] { return s2sShowStopped() || !s2sShowPageLoading(*window); }, wait);
+        progress.stop();
     }
-    pf::RunLoop::main().runUntil([] { return false; }, wait);
-    progress.stop();
-    if (!shotPath.empty()) {
+    if (!shotPath.empty() && !s2sShowStopped()) {
         pf::Canvas layout(int(screen.width()), int(screen.height()));
         window->render(layout);
-        pf::RunLoop::main().runUntil([] { return false; }, 0.5);
+        pf::RunLoop::main().runUntil([] { return s2sShowStopped(); }, 0.5);
         pf::Canvas canvas(int(screen.width()), int(screen.height()));
         window->render(canvas);
         if (canvas.writePng(shotPath))
             note("screen written to " + shotPath);
     }
-    const int status = failed || !done ? 1 : 0;
+    int status = failed || !done ? 1 : 0;
+    if (s2sShowStopped())
+        status = stoppedLine();
     if (clip)
         clip->cleanUp();
     if (!ownHome.empty())

@@ -48,7 +48,7 @@ struct ProgramRun {
 // (a program that starts the rest of its arguments). Answers its pid, 0 when it did not start.
 pid_t spawnCorvo(const std::vector<std::string>& args, const std::vector<std::string>& env,
                  const std::string& outputFile, const std::string& dir = {}, bool groupOfItsOwn = false,
-                 const std::vector<std::string>& through = {}) {
+                 const std::vector<std::string>& through = {}, const sigset_t* blocked = nullptr) {
     std::vector<std::string> environment = corvo::test::environmentChangedBy(env);
     std::vector<std::string> argv = through;
     argv.push_back(CORVO_PROGRAM);
@@ -63,10 +63,16 @@ pid_t spawnCorvo(const std::vector<std::string>& args, const std::vector<std::st
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    short flags = 0;
     if (groupOfItsOwn) {
         posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        flags |= POSIX_SPAWN_SETPGROUP;
     }
+    if (blocked) {
+        posix_spawnattr_setsigmask(&attributes, blocked);
+        flags |= POSIX_SPAWN_SETSIGMASK;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
     pid_t pid = 0;
     if (posix_spawnp(&pid, argv.front().c_str(), &actions, &attributes, argvp.data(), envp.data()) != 0)
         pid = 0;
@@ -287,7 +293,14 @@ TEST_P(CorvoProgramMessageTest, SaysWhyFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, CorvoProgramMessageTest,
-    ::testing::Values(CorvoProgramMessageCase{"MicrophoneFileIsNotSound",
+    ::testing::Values(CorvoProgramMessageCase{"DisplayThatCannotBeReached",
+                                              {},
+                                              {"DISPLAY=:999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+                                              "corvo: cannot open a window: the display DISPLAY=:999 cannot be "
+                                              "reached (no X server answers there)",
+                                              "corvo --headless",
+                                              1},
+                      CorvoProgramMessageCase{"MicrophoneFileIsNotSound",
                                               {"--headless", "--mic", "@/junk.mp3", "--seconds", "1"},
                                               {},
                                               "corvo: cannot use ",
@@ -320,6 +333,35 @@ INSTANTIATE_TEST_SUITE_P(
                                               "corvo --headless",
                                               1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stop signal is answered from the program's first moment: one that came before the run began (here
+// sent as it starts, held until the program lets it through) ends it with its line and 128 + the signal,
+// before anything is written, while a long microphone file is still being checked among others.
+class CorvoProgramEarlySignalTest : public CorvoProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CorvoProgramEarlySignalTest, EndsTheProgramAsStoppedBeforeAnythingIsWritten) {
+    requireBundle();
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, GetParam());
+    const std::string unmade = home() + "/unmade", output = home() + "/output.txt";
+    const pid_t pid = spawnCorvo({"--headless", "--seconds", "1"}, {"CORVO_HOME=" + unmade, "CORVO_BUNDLE="}, output,
+                                 {}, true, {}, &blocked);
+    ASSERT_GT(pid, 0);
+    ::kill(pid, GetParam());
+    const auto status = corvo::test::waitForChild(pid, std::chrono::seconds(int(60 * corvo::test::kSlowBuildFactor)));
+    const std::string said = pf::readFileText(output).value_or("");
+    ASSERT_TRUE(status.has_value()) << said;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + GetParam()) << *status << "\n" << said;
+    EXPECT_EQ(said, "corvo: stopped by signal " + std::to_string(GetParam()) +
+                        " before the run began; nothing was written\n");
+    EXPECT_FALSE(corvoProgramFs::exists(unmade));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CorvoProgramEarlySignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "HangUp";
+                         });
 
 // A command line that could run is only checked: nothing is made, nothing is said.
 TEST_F(CorvoProgramTest, ACheckedRunStartsNothing) {

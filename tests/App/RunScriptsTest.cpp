@@ -1244,5 +1244,25 @@ TEST_F(RunScriptsTest, ReadmeCheckTakesTheLinkedPagesInOrderAndRefusesALinkLeavi
     }
 }
 
+// The jobs a user gives (CORVO_JOBS) reach the blocks readme-check runs, and a block's note may give it a
+// bound of its own in place of the default (the suite's block needs far more on a busy machine).
+TEST_F(RunScriptsTest, ReadmeCheckHandsTheJobsOnAndTakesABlocksOwnBound) {
+    const std::string repo = home() + "/repo";
+    runScriptsFs::create_directories(repo + "/scripts");
+    runScriptsFs::copy_file(corvo::test::sourcePath("scripts/readme-check"), repo + "/scripts/readme-check");
+    std::ofstream(repo + "/README.md")
+        << "# R\n\n<!-- readme-check: timeout 600 -->\n```sh\ntest \"$CORVO_JOBS\" = 3\n```\n";
+    const std::string out = home() + "/out.txt";
+    const std::string git = "git -C '" + repo + "' -c user.name=t -c user.email=t@t ";
+    ASSERT_EQ(std::system((git + "init -q && " + git + "add -A && " + git + "commit -qm r").c_str()), 0);
+    // Its own temporary folder, under the test's.
+    const int status = std::system(("TMPDIR='" + home() + "' CORVO_JOBS=3 python3 '" + repo +
+                                    "/scripts/readme-check' >'" + out + "' 2>&1 </dev/null")
+                                       .c_str());
+    const std::string said = pf::readFileText(out).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_NE(said.find("every block passed"), std::string::npos) << said;
+}
+
 } // namespace
 } // namespace corvo

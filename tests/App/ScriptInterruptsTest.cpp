@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "Platform/Core/FileUtils.h"
+#include "Platform/Core/NumberText.h"
 #include "support/Processes.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -41,10 +43,14 @@ const char* const kSweepCommands[] = {
 // What each stand-in does first: counts itself as the next moment, by making the first of the files
 // m1, m2, ... that is not there yet (noclobber makes each at most once, so the commands of a pipeline,
 // which start together, each take their own, and no process is started for it), and at the moments
-// of the run signals its group.
+// of the run signals its group. The count is bounded: a stand-in left running after its sweep's folder
+// went (a suite interrupted) would otherwise count for ever.
 const char* const kSweepMoment = "set -C\n"
                                  "n=1\n"
-                                 "while ! { true >\"$SWEEP/m$n\"; } 2>/dev/null; do n=$((n + 1)); done\n"
+                                 "while ! { true >\"$SWEEP/m$n\"; } 2>/dev/null; do\n"
+                                 "  n=$((n + 1))\n"
+                                 "  [ \"$n\" -le 5000 ] && [ -d \"$SWEEP\" ] || exit 125\n"
+                                 "done\n"
                                  "set +C\n"
                                  "if [ \"$n\" = \"$SWEEP_AT\" ]; then\n"
                                  "  echo \"$n ${0##*/} $*\" >>\"$SWEEP/fired\"\n"
@@ -269,6 +275,63 @@ TEST_F(ScriptInterruptsTest, TheStylesDemoAnswersAnInterruptDuringItsParts) {
         40);
     EXPECT_EQ(moments, 40);
     EXPECT_NE(firstPart, "") << "no moment of the first part was met";
+}
+
+// scripts/test interrupted while its tests run: whatever they started, in CTest's group or in one of its
+// own (here a test still running once CTest has ended, and a process of a session of its own that
+// writes into its test's folder), ends before the script does, and TMPDIR is left as found.
+TEST_F(ScriptInterruptsTest, AnInterruptedSuiteEndsEverythingItsTestsStartedAndLeavesTmpdirAsFound) {
+    const std::string repo = home() + "/repo", build = home() + "/build", tmp = home() + "/tmp",
+                      marks = home() + "/marks";
+    for (const std::string& folder : {repo + "/scripts", build, tmp, marks})
+        sweepFs::create_directories(folder);
+    sweepFs::copy_file(corvo::test::sourcePath("scripts/test"), repo + "/scripts/test");
+    writeProgram(repo + "/scripts/install-deps", "exit 0\n");
+    const std::string bin = home() + "/bin";
+    writeProgram(bin + "/cmake", "exit 0\n");
+    // Each process it starts runs ten minutes at most, and says it has started.
+    writeProgram(
+        bin + "/ctest",
+        "sh -c 'echo $$ >\"$MARKS/test.pid\"; for i in $(seq 600); do sleep 1; done' &\n"
+        "setsid sh -c 'echo $$ >\"$MARKS/lone.pid\"; for i in $(seq 600); do "
+        "mkdir -p \"$TMPDIR/lone\"; sleep 1; done' &\n"
+        "for i in $(seq 400); do [ -s \"$MARKS/test.pid\" ] && [ -s \"$MARKS/lone.pid\" ] && break; sleep 0.05; done\n"
+        ": >\"$MARKS/ready\"\n"
+        "wait\n");
+    const std::string said = home() + "/said.txt";
+    const pid_t pid =
+        corvo::test::spawnAsTerminalJob({repo + "/scripts/test"},
+                                        {"PATH=" + bin + ":" + std::getenv("PATH"), "TMPDIR=" + tmp,
+                                         "CORVO_BUILD_DIR=" + build, "DISPLAY=:0", "MARKS=" + marks, "CORVO_JOBS=1"},
+                                        said, said, true);
+    ASSERT_GT(pid, 0);
+    const auto readyBy =
+        std::chrono::steady_clock::now() + std::chrono::seconds(int(60 * corvo::test::kSlowBuildFactor));
+    while (!sweepFs::exists(marks + "/ready") && std::chrono::steady_clock::now() < readyBy)
+        ::poll(nullptr, 0, 20);
+    if (!sweepFs::exists(marks + "/ready")) {
+        corvo::test::waitForChild(pid, std::chrono::milliseconds(0));
+        FAIL() << "the tests never started\n" << pf::readFileText(said).value_or("");
+    }
+    ::kill(-pid, SIGINT); // the terminal's Ctrl-C
+    const std::optional<int> status =
+        corvo::test::waitForChild(pid, std::chrono::seconds(int(120 * corvo::test::kSlowBuildFactor)));
+    const std::string output = pf::readFileText(said).value_or("");
+    ASSERT_TRUE(status.has_value()) << output;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130) << *status << "\n" << output;
+    for (const char* name : {"test.pid", "lone.pid"}) {
+        const std::string number = pf::readFileText(marks + "/" + name).value_or("");
+        const auto started = pf::integerFromText<pid_t>(number.substr(0, number.find('\n')));
+        ASSERT_TRUE(started.has_value()) << name;
+        bool running = false;
+        for (const auto& process : corvo::test::runningProcesses())
+            running = running || (process.pid == *started && process.state != 'Z');
+        EXPECT_FALSE(running) << name << " was left running\n" << output;
+        if (running)
+            ::kill(*started, SIGKILL);
+    }
+    for (const auto& entry : sweepFs::directory_iterator(tmp))
+        ADD_FAILURE() << entry.path() << " was left in TMPDIR\n" << output;
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "support/HungXServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
+#include "support/Processes.h"
 #include "support/RefusingPort.h"
 #include "support/SlowBuild.h"
 #include "support/TestEnv.h"
@@ -154,6 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
         ToolOptionValueCase{"MraidSizeTooLarge", CORVO_TOOL_MRAID_SHOW, "--size 99999x99999 nosuch.html",
                             "not '99999x99999'"},
         ToolOptionValueCase{"MraidSizeNotASize", CORVO_TOOL_MRAID_SHOW, "--size 320 nosuch.html", "not '320'"},
+        ToolOptionValueCase{"MraidFrameEmpty", CORVO_TOOL_MRAID_SHOW, "--frame 0,0,0,0 nosuch.html",
+                            "mraid_show: --frame wants X,Y,W,H: W and H each from 1 to 4096, X and Y each from -4096 "
+                            "to 4096, not '0,0,0,0'"},
+        ToolOptionValueCase{"MraidFramePastAnyScreen", CORVO_TOOL_MRAID_SHOW, "--frame 1e308,0,320,50 nosuch.html",
+                            "not '1e308,0,320,50'"},
+        ToolOptionValueCase{"MraidFrameTooLarge", CORVO_TOOL_MRAID_SHOW, "--frame 0,0,320,1e308 nosuch.html",
+                            "not '0,0,320,1e308'"},
+        ToolOptionValueCase{"S2sWaitPastTheBound", CORVO_TOOL_S2S_SHOW, "--wait 1e308 demo:1",
+                            "s2s_show: --wait wants seconds from 0 to 600, not '1e308'"},
         // A file that cannot be read is named with the system's reason.
         ToolOptionValueCase{"VastFileMissing", CORVO_TOOL_VAST_PLAY, "nosuch.xml",
                             "vast_play: cannot read nosuch.xml: No such file or directory"},
@@ -873,6 +883,73 @@ TEST(ConvertSoundRunTest, TheConversionsLinesAreMarkedAsTheTools) {
               "convert_sound: AudioStreamBasicDescription:  2 ch,  44100 Hz, 'flac' (0x00000000) 0 bits/channel\n");
     std::filesystem::remove_all(dir);
 }
+
+// s2s_show as a user runs it, without CORVO_HOME: its sandbox is a folder of its own under TMPDIR, which
+// goes at its end however it ends.
+class S2sShowRunTest : public corvo::test::TestEnv {
+protected:
+    void SetUp() override {
+        corvo::test::TestEnv::SetUp();
+        std::filesystem::create_directories(tmp());
+    }
+    std::string tmp() { return home() + "/tmp"; }
+    pid_t start(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{CORVO_TOOL_S2S_SHOW};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return corvo::test::spawnAsTerminalJob(argv, {"CORVO_HOME=", "TMPDIR=" + tmp()}, home() + "/out.txt",
+                                               home() + "/err.txt", true);
+    }
+    std::string said() {
+        return pf::readFileText(home() + "/out.txt").value_or("") + pf::readFileText(home() + "/err.txt").value_or("");
+    }
+    void expectTmpdirAsFound() {
+        for (const auto& entry : std::filesystem::directory_iterator(tmp()))
+            ADD_FAILURE() << entry.path() << " was left in TMPDIR\n" << said();
+    }
+};
+
+// The wait is for the ad to draw itself: once it has shown and its pages have loaded, the screen is
+// written and the run ends, however long a wait was given.
+TEST_F(S2sShowRunTest, AnAdThatHasShownEndsTheWait) {
+    const std::string shot = home() + "/shot.png";
+    const pid_t pid = start({"--template", corvo::test::sourcePath("app/tools/s2s_demo/banner.html"), "--wait", "600",
+                             "--shot", shot, "demo:1"});
+    ASSERT_GT(pid, 0);
+    const auto status = corvo::test::waitForChild(pid, std::chrono::seconds(int(120 * corvo::test::kSlowBuildFactor)));
+    ASSERT_TRUE(status.has_value()) << "still waiting after two minutes\n" << said();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << said();
+    EXPECT_NE(said().find("banner: loaded"), std::string::npos) << said();
+    EXPECT_TRUE(pf::fileExists(shot)) << said();
+    expectTmpdirAsFound();
+}
+
+// Ctrl-C, a hang-up or SIGTERM while the ad is awaited (a template that never hands one back) ends the
+// run at once with 128 + the signal, said in one line, its sandbox removed.
+class S2sShowSignalTest : public S2sShowRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(S2sShowSignalTest, EndsTheRunAndRemovesItsSandbox) {
+    const std::string page = home() + "/silent.html";
+    ASSERT_TRUE(pf::writeFileAtomically(page, std::string("<html><body>no ad</body></html>")));
+    const pid_t pid = start({"--template", page, "demo:1"});
+    ASSERT_GT(pid, 0);
+    // Its sandbox is made before it says which template it runs.
+    const auto startedBy =
+        std::chrono::steady_clock::now() + std::chrono::seconds(int(60 * corvo::test::kSlowBuildFactor));
+    while (said().find("template: ") == std::string::npos && std::chrono::steady_clock::now() < startedBy)
+        ::poll(nullptr, 0, 20);
+    ASSERT_NE(said().find("template: "), std::string::npos) << said();
+    ::kill(pid, GetParam());
+    const auto status = corvo::test::waitForChild(pid, std::chrono::seconds(int(30 * corvo::test::kSlowBuildFactor)));
+    ASSERT_TRUE(status.has_value()) << said();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 128 + GetParam()) << *status << "\n" << said();
+    EXPECT_NE(said().find("s2s_show: stopped by signal " + std::to_string(GetParam()) + "\n"), std::string::npos)
+        << said();
+    expectTmpdirAsFound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, S2sShowSignalTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& info) {
+    return info.param == SIGINT ? "Interrupt" : info.param == SIGTERM ? "Terminate" : "HangUp";
+});
 
 // A backend that does not answer: the demo's own lines reach a pipe as they are printed, in order
 // with the log's lines on stderr, and the failure names the backend the user gave before the

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 
 extern char** environ;
 
@@ -69,6 +71,49 @@ std::vector<RunningProcess> runningProcesses() {
     return found;
 }
 
+namespace {
+
+// The process groups of their own that this test process started and has not reaped the leader of: an
+// interrupt of the test process (Ctrl-C to a suite) ends them too, as they are in no group the
+// interrupt reaches. Slots a signal handler reads, so plain atomics; 0 is a free slot.
+constexpr int kProcessesGroupSlots = 64;
+std::atomic<pid_t> s_processesGroups[kProcessesGroupSlots];
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void processesEndGroupsAndStop(int signal) {
+    for (auto& slot : s_processesGroups)
+        if (const pid_t group = slot.exchange(0); group > 0)
+            ::kill(-group, SIGTERM);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void processesHoldGroup(pid_t group) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction action {};
+            action.sa_handler = processesEndGroupsAndStop;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+    });
+    for (auto& slot : s_processesGroups) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, group))
+            return;
+    }
+}
+
+void processesLetGroupGo(pid_t group) {
+    for (auto& slot : s_processesGroups) {
+        pid_t held = group;
+        slot.compare_exchange_strong(held, 0);
+    }
+}
+
+} // namespace
+
 pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& out,
                          const std::string& err, bool ownGroup) {
     std::vector<std::string> environment = environmentChangedBy(env);
@@ -97,6 +142,8 @@ pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::s
     const int spawned = posix_spawn(&pid, argvp[0], &actions, &attributes, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (spawned == 0 && ownGroup)
+        processesHoldGroup(pid);
     return spawned == 0 ? pid : -1;
 }
 
@@ -106,10 +153,13 @@ std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds bound) {
     pid_t ended = 0;
     while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
         ::poll(nullptr, 0, 20);
-    if (ended == pid)
+    if (ended == pid) {
+        processesLetGroupGo(pid);
         return status;
+    }
     ::kill(::getpgid(pid) == pid ? -pid : pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+    processesLetGroupGo(pid);
     return std::nullopt;
 }
 

@@ -29,7 +29,9 @@ std::vector<RunningProcess> runningProcesses();
 // Starts argv[0] (a path) as a terminal starts a job: standard input from /dev/null, its output into
 // the file `out` and its complaints into `err` (the same file when they are equal), the test's
 // environment changed by `env`, Ctrl-C's signal handled by default, and, with `ownGroup`, in a process
-// group of its own, so that a child's "kill -INT 0" plays the terminal's Ctrl-C. The pid, or -1.
+// group of its own, so that a child's "kill -INT 0" plays the terminal's Ctrl-C. The pid, or -1. Such a
+// group is told to end (SIGTERM) should this test process be stopped by SIGINT, SIGTERM or SIGHUP
+// before waitForChild has reaped its leader: no interrupt of the suite reaches it otherwise.
 pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& out,
                          const std::string& err, bool ownGroup);
 

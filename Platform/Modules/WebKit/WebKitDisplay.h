@@ -1,12 +1,17 @@
 #pragma once
-// The web engine's display: the private Xvfb the engine starts where no display is set, and our own
-// probe of an X server's answer, made before the toolkit opens the display (the toolkit's X library
-// waits for a silent server for ever). Called from the engine's thread, but endPrivateXvfb* and
-// endEngineHelpers, which any thread may call.
+// The web engine's display: the private Xvfb the engine starts where no display is set (the probe of
+// an X server's answer, made before the toolkit opens the display, is pf::askXServer). Called from the engine's thread,
+// but endPrivateXvfb* and endEngineHelpers, which any thread may call.
 #include <chrono>
 #include <string>
 
+#include "Platform/Backends/DisplayProbe.h"
+
 namespace pf::webkit {
+
+using pf::askXServer;
+using pf::DisplayDeadline;
+using pf::XAnswer;
 
 // How long the engine's start waits for its display in all, in wall time: for a private Xvfb to
 // report the display it opened, then for the X server to answer a connection. A live server answers
@@ -14,16 +19,6 @@ namespace pf::webkit {
 // then (a server that accepts and never replies, a hung Xvfb) would keep Xlib waiting for ever, with
 // nothing that could interrupt it, so the toolkit opens the display only once it has answered us.
 constexpr auto kDisplayWait = std::chrono::seconds(8);
-using DisplayDeadline = std::chrono::steady_clock::time_point;
-
-enum class XAnswer { Answered, NoServer, Silent };
-
-// Opens a connection to the display's X server and waits, until the deadline, for any answer to its
-// opening request (a refusal for want of credentials counts: the server is alive). On an answer the
-// connection stays open in *held: a private server ends when its last client leaves, so this one is
-// closed only once the toolkit holds its own.
-XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* held);
-
 // Starts a private X server for a process without a display; its display (":N") in `display`, or why
 // not in `error`.
 void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline deadline);
