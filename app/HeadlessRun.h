@@ -18,6 +18,8 @@
 #include "app/CorvoOptions.h"
 #include "app/CorvoScript.h"
 
+#include "Platform/Core/SlowBuild.h"
+
 namespace pf {
 class ApplicationDelegate;
 class FileAudioBackend;
@@ -31,8 +33,9 @@ class ScriptPlayer;
 class HeadlessRun {
 public:
     // Real seconds the run waits for background work before letting app time move on (or the run
-    // end) anyway.
-    static constexpr double kBackgroundStallSeconds = 60;
+    // end) anyway: a minute of the plain build's work, so a slower build (a sanitizer's) waits as
+    // much longer as its work takes, and a script meets the same screens.
+    static constexpr double kBackgroundStallSeconds = 60.0 * pf::kSlowBuildFactor;
 
     HeadlessRun(CorvoOptions options, std::vector<ScriptAction> script,
                 std::shared_ptr<pf::ApplicationDelegate> delegate);

@@ -12,6 +12,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Log.h"
 #include "Platform/Core/RunLoop.h"
+#include "Platform/Core/SlowBuild.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Services/MotionManager.h"
 #include "Platform/UI/Application.h"
@@ -32,8 +33,9 @@ constexpr double kScriptPlayerLookSeconds = 0.02;
 // overran): the rest of the delay is time the app did not have, so the script's clock stands still
 // for it. One frame at the display's rate is ordinary lateness.
 constexpr double kScriptPlayerLateSeconds = 1.0 / 60;
-// Work busy for longer than this is taken to be stuck, as a run on app time takes it.
-constexpr double kScriptPlayerStallSeconds = 60;
+// Work busy for longer than this is taken to be stuck, as a run on app time takes it (and as long
+// in a slower build).
+constexpr double kScriptPlayerStallSeconds = 60.0 * pf::kSlowBuildFactor;
 // Clock times are large numbers; a step this close to due is due, or a timer could come back at
 // the very instant it left.
 constexpr double kScriptPlayerSlackSeconds = 1e-4;

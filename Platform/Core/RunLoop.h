@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "Platform/Core/Clock.h"
+#include "Platform/Core/SlowBuild.h"
 #include "Platform/Core/Subscription.h"
 
 namespace pf {
@@ -74,8 +75,10 @@ public:
     // tasks they post). System clock: run for that many real seconds.
     void runFor(double seconds);
     // Runs until pred() holds, waiting for posts from other threads (real time, bounded by
-    // realTimeout seconds; virtual timers do not advance). Returns pred().
-    bool runUntil(const std::function<bool()>& pred, double realTimeout = 10.0);
+    // realTimeout seconds; virtual timers do not advance). Returns pred(). The default bound is a
+    // test's wait for a state, so it takes the build's slowness: a slow build fails on the state,
+    // not on the clock.
+    bool runUntil(const std::function<bool()>& pred, double realTimeout = 10.0 * kSlowBuildFactor);
     // Runs until stop() (the app's loop under the system clock).
     void run();
     void stop();

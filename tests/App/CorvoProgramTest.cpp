@@ -888,7 +888,8 @@ TEST_P(CorvoProgramEngineStartTest, AnInterruptAtAnyMomentOfTheEnginesStartEndsT
     EXPECT_NE(said.find("corvo: stopped by signal " + std::to_string(GetParam().signal)), std::string::npos) << said;
     for (const auto& entry : corvoProgramFs::directory_iterator(home()))
         EXPECT_NE(entry.path().filename().string().rfind("s.wav", 0), 0u) << entry.path() << " was left";
-    EXPECT_TRUE(corvoProgramProcessEnds(server, 10)) << "the X server " << server << " was left";
+    EXPECT_TRUE(corvoProgramProcessEnds(server, 10 * corvo::test::kSlowBuildFactor))
+        << "the X server " << server << " was left";
     // Whatever is left of the run's group (the engine's helpers) goes with the test.
     ::kill(-pid, SIGKILL);
 }
@@ -1021,6 +1022,11 @@ TEST_F(CorvoProgramTest, AMailThatCannotBeWrittenIsSaidAndTheRunGoesOnToItsEnd) 
     ASSERT_TRUE(pf::writeFileAtomically(app + "/Outbox", std::string("not a folder\n")));
     std::string script = pf::readFileText(corvo::test::sourcePath("scripts/share.txt")).value_or("");
     ASSERT_FALSE(script.empty());
+    // The screenshot that shows the alert comes once the alert shows.
+    const std::size_t shot = script.find("screenshot shared.png");
+    ASSERT_NE(shot, std::string::npos);
+    const std::size_t line = script.rfind('\n', shot) + 1;
+    script.insert(line, script.substr(line, script.find(' ', line) - line) + " wait 60 was not sent\n");
     for (std::size_t at = 0; (at = script.find("screenshot ", at)) != std::string::npos; at += 11)
         script.insert(at + 11, out + "/");
     ASSERT_TRUE(pf::writeFileAtomically(home() + "/share.txt", script));
@@ -1037,7 +1043,7 @@ TEST_F(CorvoProgramTest, AMailThatCannotBeWrittenIsSaidAndTheRunGoesOnToItsEnd) 
                   : 0,
               1)
         << "the video saved before the mail";
-    // Two seconds after the Send, the alert's card (light grey, in the middle of the screen) is up.
+    // Once the alert's text shows, its card (light grey, in the middle of the screen) is up.
     const auto shared = pf::Image::fromFile(out + "/shared.png");
     ASSERT_TRUE(shared) << run.output;
     const auto grey = [&shared](int x, int y) {

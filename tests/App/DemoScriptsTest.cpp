@@ -25,6 +25,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "support/Processes.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -62,7 +63,7 @@ DemoScriptRun demoScriptsRun(const std::string& script, const std::vector<std::s
     const std::optional<int> status = corvo::test::waitForChild(pid, std::chrono::seconds(60));
     if (status && WIFEXITED(*status))
         run.status = WEXITSTATUS(*status);
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(10) * corvo::test::kSlowBuildFactor;
     while (!(run.left = demoScriptsSessionProcesses(pid)).empty() && std::chrono::steady_clock::now() < settled)
         poll(nullptr, 0, 50);
     for (const auto& [left, name] : run.left)

@@ -23,6 +23,7 @@
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 #include "support/LogCapture.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace corvo {
@@ -234,6 +235,14 @@ TEST_F(HeadlessRunTest, AppTimeWaitsForBackgroundWorkAndEndsAfterTheGivenSeconds
     // However long the work took in real time, no app time passed meanwhile.
     EXPECT_EQ(app->backgroundResultAt, app->launchedAt);
     EXPECT_NEAR(app->terminatedAt - app->launchedAt, 2.0, 1e-6);
+}
+
+// Work that only runs slower (a sanitizer build, a busy machine) is not stuck work: the real time a run
+// gives background work before app time moves on without it is a minute of this build's work, so that
+// a slow build's script still meets its screens (a conversion under ThreadSanitizer at load 40 takes
+// more than a minute of real time).
+TEST_F(HeadlessRunTest, TheWaitForBackgroundWorkTakenAsStuckGrowsWithTheBuildsSlowness) {
+    EXPECT_GE(HeadlessRun::kBackgroundStallSeconds, 60 * corvo::test::kSlowBuildFactor);
 }
 
 // A signal stops the run with the shell's status for it and says so. A run with an end that is cut

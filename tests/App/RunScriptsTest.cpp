@@ -31,6 +31,7 @@
 #include "support/FolderAcl.h"
 #include "support/OtherUser.h"
 #include "support/Processes.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 extern char** environ;
@@ -1117,7 +1118,7 @@ TEST_F(RunScriptsTest, EachLocalBackendGivesItsPortOnADescriptor) {
                       static_cast<ssize_t>(request.size()));
             pollfd readable{client, POLLIN, 0};
             char answer[8] = {};
-            ASSERT_EQ(::poll(&readable, 1, 30000), 1);
+            ASSERT_EQ(::poll(&readable, 1, int(30000 * corvo::test::kSlowBuildFactor)), 1);
             EXPECT_EQ(::recv(client, answer, 7, MSG_WAITALL), 7);
             EXPECT_EQ(std::string(answer), "HTTP/1.");
             ::close(client);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 
 namespace corvo::test {
 
@@ -62,7 +63,7 @@ private:
             return false; // the connection closes short of the announced length
         std::unique_lock lock(m_mutex);
         // Bounded, so a test that fails before it releases still ends.
-        if (!m_cv.wait_for(lock, std::chrono::seconds(30), [&] { return m_released; }))
+        if (!m_cv.wait_for(lock, std::chrono::seconds(30) * corvo::test::kSlowBuildFactor, [&] { return m_released; }))
             return false;
         lock.unlock();
         return sink.write(m_body.data() + offset, end - offset);

@@ -1,4 +1,5 @@
 #include "support/Processes.h"
+#include "support/SlowBuild.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -148,7 +149,7 @@ pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::s
 }
 
 std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const auto deadline = std::chrono::steady_clock::now() + bound * kSlowBuildFactor;
     int status = 0;
     pid_t ended = 0;
     while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
@@ -164,7 +165,7 @@ std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds bound) {
 }
 
 std::vector<std::string> leftInGroup(pid_t group, std::chrono::milliseconds settle) {
-    const auto deadline = std::chrono::steady_clock::now() + settle;
+    const auto deadline = std::chrono::steady_clock::now() + settle * kSlowBuildFactor;
     for (;;) {
         std::vector<std::string> left;
         for (const auto& p : runningProcesses())

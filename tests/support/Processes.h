@@ -35,8 +35,9 @@ std::vector<RunningProcess> runningProcesses();
 pid_t spawnAsTerminalJob(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& out,
                          const std::string& err, bool ownGroup);
 
-// Waits for the child `pid` to end, `bound` at most, and reaps it: its wait status, or nothing when it
-// did not end in time (it is then killed, with its group when it leads one).
+// Waits for the child `pid` to end, `bound` at most (scaled for a slow build, as the settle below), and
+// reaps it: its wait status, or nothing when it did not end in time (it is then killed, with its group
+// when it leads one).
 std::optional<int> waitForChild(pid_t pid, std::chrono::milliseconds bound);
 
 // What of the process group `group` is still running ("name (pid)") once its members ended, or once

@@ -29,6 +29,7 @@
 
 #include "Platform/Core/FileUtils.h"
 #include "support/SelfProgram.h"
+#include "support/SlowBuild.h"
 
 namespace corvo::test {
 
@@ -205,7 +206,7 @@ public:
     // sends it SIGTERM once a lookup is under way (SIGUSR1 first when `nudgeFirst`), and measures its end.
     struct ChildRun {
         std::string unavailable;    // set when the child could not be run here (the test skips)
-        bool lookedUp = false;      // a query arrived within 30 s
+        bool lookedUp = false;      // a query arrived within 30 s (bounds here scaled for a slow build)
         std::optional<double> took; // real seconds from SIGTERM to the child's end; empty past 20 s
         int status = -1;
         std::string output;
@@ -218,11 +219,11 @@ public:
             run.unavailable = resolver.unavailable();
             return run;
         }
-        run.lookedUp = resolver.waitForQuery(30);
+        run.lookedUp = resolver.waitForQuery(30 * kSlowBuildFactor);
         if (nudgeFirst)
             ::kill(resolver.pid(), SIGUSR1);
         ::kill(resolver.pid(), SIGTERM);
-        run.took = resolver.waitForExit(20, &run.status);
+        run.took = resolver.waitForExit(20 * kSlowBuildFactor, &run.status);
         run.output = pf::readFileText(outputFile).value_or("");
         ::unlink(outputFile.c_str());
         return run;
@@ -244,13 +245,14 @@ private:
 } // namespace corvo::test
 
 // What every test of a child behind the silent resolver asks of its run: skipped where no silent
-// name server can be had here; the lookup began; the child ended within 5 s of SIGTERM, status 0.
+// name server can be had here; the lookup began; the child ended within 5 s of SIGTERM (scaled for a slow
+// build), status 0.
 #define CORVO_EXPECT_CHILD_ENDED_AT_ONCE(run, why)                                                                     \
     do {                                                                                                               \
         if (!(run).unavailable.empty())                                                                                \
             GTEST_SKIP() << "no silent name server for a program of this test: " << (run).unavailable;                 \
         ASSERT_TRUE((run).lookedUp) << (run).output;                                                                   \
-        ASSERT_TRUE((run).took.has_value()) << "still running 20 s after SIGTERM\n" << (run).output;                   \
-        EXPECT_LT(*(run).took, 5.0);                                                                                   \
+        ASSERT_TRUE((run).took.has_value()) << "still running after SIGTERM\n" << (run).output;                        \
+        EXPECT_LT(*(run).took, 5.0 * corvo::test::kSlowBuildFactor);                                                   \
         EXPECT_EQ((run).status, 0) << why << (run).output;                                                             \
     } while (false)

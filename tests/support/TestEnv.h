@@ -22,6 +22,8 @@ protected:
     const std::string& home() const { return m_home; }
     // Path of a test data file under tests/data.
     static std::string dataPath(const std::string& relative);
+    // Background work earlier tests of the process left running: this test's own is what is past it.
+    std::int64_t pendingAtStart() const { return m_pendingAtStart; }
 
 private:
     pf::ManualClock* m_clock = nullptr;

@@ -44,6 +44,7 @@
 #include "Y4Marketing/Classes/UI/Y4UINavigationController.h"
 #include "Y4Marketing/Classes/UI/Y4UIWindow.h"
 #include "support/CaseName.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -252,7 +253,8 @@ TEST_F(MurrelAppDelegateLaunchTest, FirstStartPreparesBehindItsScreenAndTheNextS
     EXPECT_TRUE(std::dynamic_pointer_cast<Y4ConvertOnStartViewController>(d->window()->rootViewController()))
         << "the preparation screen works as the root";
     EXPECT_FALSE(screen());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen() != nullptr; }, 30.0));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return screen() != nullptr; }, 30.0 * corvo::test::kSlowBuildFactor));
     EXPECT_TRUE(rootIs(d, d->navController()));
     EXPECT_TRUE(pf::fileExists(pf::joinPath(SoundAnimation::getAnimationsFolderFullPath(), "idle/0001.jpg")));
 

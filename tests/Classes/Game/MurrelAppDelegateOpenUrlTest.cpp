@@ -9,6 +9,7 @@
 #include "Platform/Services/SignIn.h"
 #include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/Application.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -65,7 +66,7 @@ protected:
 
 TEST_F(MurrelAppDelegateOpenUrlTest, ASignInReturnExchangesItsCodeAndIsNotTheLaunchUrl) {
     EXPECT_TRUE(open(std::string(kReturn) + "?code=4%2Fc0de&scope=email"));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return listener->answered; }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return listener->answered; }, 10 * corvo::test::kSlowBuildFactor));
     ASSERT_TRUE(listener->user);
     EXPECT_EQ(listener->user->accessToken, "at-1");
     const auto tokens = peer->requestsTo("/token");
@@ -78,7 +79,7 @@ TEST_F(MurrelAppDelegateOpenUrlTest, ASignInReturnExchangesItsCodeAndIsNotTheLau
 
 TEST_F(MurrelAppDelegateOpenUrlTest, ARefusedSignInIsAnsweredAsCancelled) {
     EXPECT_TRUE(openOld(std::string(kReturn) + "?error=access_denied"));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return listener->answered; }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return listener->answered; }, 10 * corvo::test::kSlowBuildFactor));
     ASSERT_TRUE(listener->error);
     EXPECT_EQ(listener->error->code, pf::SignIn::kErrorCodeCanceled);
     EXPECT_TRUE(peer->requestsTo("/token").empty());

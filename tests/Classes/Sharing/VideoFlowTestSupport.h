@@ -9,6 +9,7 @@
 #include "Classes/Engine/Recording/RecordingTestSupport.h"
 #include "Platform/Core/RunLoop.h"
 #include "Y4Marketing/Classes/Utils/task/Y4BlockProgressTaskFeedback.h"
+#include "support/SlowBuild.h"
 
 namespace sharingtest {
 
@@ -58,9 +59,9 @@ protected:
         return rec;
     }
     // Serves the worker's reports until the step has ended (virtual time moves for the 0.3 s wait).
-    // The bound is real time, wide enough for a conversion under the thread sanitizer on a busy machine.
+    // The bound is real time, scaled for a slow build.
     void runUntilEnded(FeedbackLog& log) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30) * corvo::test::kSlowBuildFactor;
         while (!log.ended() && std::chrono::steady_clock::now() < giveUp) {
             pf::RunLoop::main().runUntil([&] { return log.ended(); }, 0.05);
             runFor(0.1);

@@ -8,6 +8,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Media/PhotoLibrary.h"
 #include "support/MediaTestSupport.h"
+#include "support/SlowBuild.h"
 
 using namespace sharingtest;
 
@@ -101,7 +102,7 @@ TEST_F(Y4PhotosVideoSharingFlowTest, CancelAfterTheFileIsCompleteStillReportsCan
         return rec->videoConvertStatus() == AnimRecording::kConvertFinished && !convert.progress.empty() &&
                convert.progress.back() >= 1.0f;
     };
-    pf::RunLoop::main().runUntil(whole, 200);
+    pf::RunLoop::main().runUntil(whole, 30 * corvo::test::kSlowBuildFactor);
     ASSERT_TRUE(pf::fileExists(flow->shareFile()));
     ASSERT_FALSE(convert.ended());
     flow->cancelConverting();

@@ -8,6 +8,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
 #include "support/ShellTestEnv.h"
+#include "support/SlowBuild.h"
 
 using namespace pf;
 
@@ -25,7 +26,7 @@ protected:
     std::string run(WebView& web, const std::string& script) {
         std::optional<std::string> out;
         web.evaluateJavaScript(script, [&](std::optional<std::string> json, std::optional<Error>) { out = json; });
-        RunLoop::main().runUntil([&] { return out.has_value(); }, 60);
+        RunLoop::main().runUntil([&] { return out.has_value(); }, 60 * corvo::test::kSlowBuildFactor);
         return out.value_or("none");
     }
 };

@@ -12,6 +12,7 @@
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/RunLoop.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace corvo::test {
@@ -94,7 +95,8 @@ TEST_F(SdlAudioBackendTest, PlaysThroughTheDeviceThreadAndStopsWhenDrained) {
         Feeder::fill(&f, f.queue.get(), b);
     }
     ASSERT_EQ(f.queue->start(), pf::kAudioNoError);
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f.stops.load() == 1; }, 10.0));
+    EXPECT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return f.stops.load() == 1; }, 10.0 * corvo::test::kSlowBuildFactor));
     EXPECT_GT(f.filled.load(), 8);
     f.queue.reset();
 }

@@ -53,7 +53,7 @@ std::atomic<bool> g_dispatchQueueExitTestTaskDone{false};
 // Destroyed last of the child's statics, it gives a task left running the time to see them go.
 struct DispatchQueueExitTestLastOut {
     ~DispatchQueueExitTestLastOut() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2) * corvo::test::kSlowBuildFactor;
         while (!g_dispatchQueueExitTestTaskDone && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
     }

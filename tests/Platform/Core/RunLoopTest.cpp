@@ -11,6 +11,7 @@
 #include "Platform/Core/Device.h"
 #include "Platform/Core/DispatchQueue.h"
 #include "Platform/Core/RunLoop.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using pf::RunLoop;
@@ -128,7 +129,8 @@ TEST_F(RunLoopTest, PostAndWaitReturnsWhenTheLoopDropsItsTask) {
         std::this_thread::yield();
     loop.setWakeHandler({});
     RunLoop::resetMainForTests();
-    const bool returned = returnedFuture.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool returned =
+        returnedFuture.wait_for(std::chrono::seconds(10) * corvo::test::kSlowBuildFactor) == std::future_status::ready;
     EXPECT_TRUE(returned);
     EXPECT_FALSE(ran.load());
     if (returned)
@@ -152,7 +154,9 @@ TEST_F(RunLoopTest, AClosedLoopLetsItsWaitersGoAndDropsLaterTasks) {
     waits.push_back(std::async(std::launch::async, [&] { loop.postAndWait([&] { ran = true; }); }));
     bool returned = true;
     for (auto& wait : waits)
-        returned = wait.wait_for(std::chrono::seconds(10)) == std::future_status::ready && returned;
+        returned =
+            wait.wait_for(std::chrono::seconds(10) * corvo::test::kSlowBuildFactor) == std::future_status::ready &&
+            returned;
     if (!returned)
         RunLoop::resetMainForTests(); // lets them go, so the test ends
     EXPECT_TRUE(returned);
@@ -239,7 +243,7 @@ TEST_F(RunLoopTest, ClockAndDeviceFactsReadFromAnyThreadWhileTheyAreReplaced) {
         pf::Device::setProfile(i % 2 ? pf::DeviceProfile::Phone : pf::DeviceProfile::Tablet);
     }
     stop = true;
-    ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(60) * corvo::test::kSlowBuildFactor), std::future_status::ready);
     EXPECT_EQ(torn, 0);
 }
 

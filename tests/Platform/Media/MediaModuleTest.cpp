@@ -17,6 +17,7 @@
 #include "Platform/Media/MediaAudioReader.h"
 #include "Platform/Media/VideoPlayer.h"
 #include "Platform/Media/VideoWriter.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -117,7 +118,8 @@ TEST_F(MediaModuleTest, WithoutTheModuleEveryMediaOperationFailsNamingIt) {
     EXPECT_FALSE(pf::convertAudioFile(m_wav, pf::joinPath(home(), "a.m4a"), pf::AudioFileType::MPEG4Audio).ok());
     EXPECT_FALSE(pf::fileExists(pf::joinPath(home(), "a.m4a")));
     auto player = pf::VideoPlayer::create(m_wav);
-    pf::RunLoop::main().runUntil([&] { return player->status() != pf::VideoPlayerStatus::Unknown; }, 10);
+    pf::RunLoop::main().runUntil([&] { return player->status() != pf::VideoPlayerStatus::Unknown; },
+                                 10 * corvo::test::kSlowBuildFactor);
     EXPECT_EQ(player->status(), pf::VideoPlayerStatus::Failed);
     ASSERT_TRUE(player->error());
     EXPECT_NE(player->error()->message.find("corvo_media"), std::string::npos) << player->error()->message;

@@ -22,6 +22,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
 #include "support/SilentResolver.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using namespace pf;
@@ -54,7 +55,8 @@ protected:
     void open(const std::string& url) {
         player = VideoPlayer::create(url);
         player->addObserver([this](VideoPlayer&, VideoPlayerEvent e) { events.push_back(e); });
-        RunLoop::main().runUntil([&] { return player->status() != VideoPlayerStatus::Unknown; }, 30);
+        RunLoop::main().runUntil([&] { return player->status() != VideoPlayerStatus::Unknown; },
+                                 30 * corvo::test::kSlowBuildFactor);
     }
     int count(VideoPlayerEvent e) const { return int(std::count(events.begin(), events.end(), e)); }
     std::string clipBytes() const {
@@ -162,11 +164,12 @@ TEST_F(VideoPlayerTest, ALocalFileOpensAsAFileAndNothingElse) {
 
 TEST_F(VideoPlayerTest, ARunOnAppTimeCanWaitForTheOpeningFromTheMomentItIsAsked) {
     // Work the set-up left running must not end during the wait and pass for the opening's.
-    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([] { return BackgroundWork::isIdle(); }, 30 * corvo::test::kSlowBuildFactor));
     const auto before = BackgroundWork::pending();
     player = VideoPlayer::create(path);
     EXPECT_EQ(BackgroundWork::pending(), before + 1) << "counted before the worker has started";
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return BackgroundWork::pending() == before; }, 30));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return BackgroundWork::pending() == before; },
+                                         30 * corvo::test::kSlowBuildFactor));
     runFor(0); // the answer was posted before the count dropped
     EXPECT_EQ(player->status(), VideoPlayerStatus::ReadyToPlay);
 }
@@ -273,7 +276,7 @@ TEST_P(VideoPlayerTrickleTest, AHostThatTricklesFailsAsAnOpeningOnceItsDeadlineP
     server.start();
     const auto started = std::chrono::steady_clock::now();
     open(server.url("/clip.mp4"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10) * corvo::test::kSlowBuildFactor);
     EXPECT_EQ(player->status(), VideoPlayerStatus::Failed);
     ASSERT_TRUE(player->error());
     EXPECT_NE(player->error()->message.find("showed no picture within 1 s"), std::string::npos)

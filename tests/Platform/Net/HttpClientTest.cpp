@@ -23,6 +23,7 @@
 #include "support/HostileAnswers.h"
 #include "support/LocalHttpServer.h"
 #include "support/SilentResolver.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using corvo::test::LocalHttpServer;
@@ -337,7 +338,8 @@ TEST_F(HttpClientTest, OpenLibraryOpensItAheadAndExitWaitsForIt) {
             HttpClient client;
             client.openLibrary();
             client.openLibrary(); // once is enough
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::seconds(20) * corvo::test::kSlowBuildFactor;
             while (!curlIsOpen() && std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             std::exit(curlIsOpen() ? 0 : 3);

@@ -8,6 +8,7 @@
 #include "Platform/Net/HttpFormRequest.h"
 #include "Platform/Net/MultipartForm.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using corvo::test::LocalHttpServer;
@@ -64,7 +65,8 @@ protected:
         r->setDelegate(recorder);
         r->setUploadProgressDelegate(recorder);
         r->startAsynchronous();
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return recorder->ended(); }, 20));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return recorder->ended(); }, 20 * corvo::test::kSlowBuildFactor));
     }
 
     LocalHttpServer m_server;

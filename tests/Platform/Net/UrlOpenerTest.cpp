@@ -15,6 +15,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/Net/UrlOpener.h"
 #include "Platform/UI/Application.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(UrlOpenerTest, AWebLinkStartsTheDesktopsOpenerWithoutWaitingForIt) {
     UrlOpenerTestVariable display("DISPLAY", ":97");
     // Were the program waited for, this would not return for ten minutes.
     EXPECT_TRUE(pf::UrlOpener::open("https://example.com/a?b=1&c=2"));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ran(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ran(); }, 10 * corvo::test::kSlowBuildFactor));
     const std::string line = lines().front();
     EXPECT_EQ(line.substr(line.find(' ') + 1), "https://example.com/a?b=1&c=2") << "one argument, no shell";
 }
@@ -109,7 +110,7 @@ TEST_F(UrlOpenerTest, AHeadlessApplicationRecordsLinksAndStartsNothing) {
     EXPECT_EQ(app.openedURLs().back(), "https://example.com/headless");
     app.setOpensLinksOnDesktop(true);
     EXPECT_TRUE(app.openURL("https://example.com/window"));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ran(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return ran(); }, 10 * corvo::test::kSlowBuildFactor));
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_NE(lines().front().find("https://example.com/window"), std::string::npos);
 }

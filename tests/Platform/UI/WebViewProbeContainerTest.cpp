@@ -9,6 +9,7 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/WebView.h"
 #include "UiTestEnv.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
         } else {
             web->loadRequest("file://" + folder + "/index.html");
         }
-        pf::RunLoop::main().runUntil([&] { return lines.has_value(); }, 60);
+        pf::RunLoop::main().runUntil([&] { return lines.has_value(); }, 60 * corvo::test::kSlowBuildFactor);
         web->setDelegate(nullptr);
         return lines.value_or("timeout");
     }

@@ -21,6 +21,7 @@
 #include "support/HungXServer.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/SlowBuild.h"
 
 using namespace pf;
 using corvo::test::Rgb;
@@ -29,7 +30,7 @@ using corvo::test::rgbAt;
 namespace {
 
 // Generous: the engine's first start takes seconds on a loaded machine.
-constexpr double kWait = 60;
+constexpr double kWait = 60 * corvo::test::kSlowBuildFactor;
 
 class WebViewTest : public corvo::test::UiTestEnv, public WebViewDelegate {
 protected:
@@ -505,7 +506,7 @@ TEST_F(WebViewTest, ANavigationTheAppTakesOverEndsTheLoad) {
     EXPECT_TRUE(ended(0)) << "the redirected load never ended";
     EXPECT_TRUE(std::find(asked.begin(), asked.end(),
                           std::make_pair(std::string("y4ad://open"), WebNavigationType::Other)) != asked.end());
-    EXPECT_TRUE(pf::BackgroundWork::waitUntilIdle(2));
+    EXPECT_TRUE(pf::BackgroundWork::waitUntilIdle(2 * corvo::test::kSlowBuildFactor));
 
     const int before = finished;
     failures.clear();
@@ -525,7 +526,7 @@ TEST_F(WebViewTest, ANavigationTheAppTakesOverEndsTheLoad) {
     EXPECT_EQ(finished, before + 1);
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(run("document.getElementById('p').textContent"), "\"here\"");
-    EXPECT_TRUE(pf::BackgroundWork::waitUntilIdle(2));
+    EXPECT_TRUE(pf::BackgroundWork::waitUntilIdle(2 * corvo::test::kSlowBuildFactor));
 }
 
 // A redirect to a local file is refused: the load ends as a failure, not as a page loading for
@@ -550,7 +551,8 @@ TEST_F(WebViewTest, ARedirectToALocalFileEndsAsAFailedLoad) {
     counter.failures = &failures;
     web->setDelegate(&counter);
     run("location = '/redir?to=file:///etc/passwd'");
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !failures.empty(); }, 10)) << "never ended";
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !failures.empty(); }, 10 * corvo::test::kSlowBuildFactor))
+        << "never ended";
     EXPECT_EQ(started, 1);
     EXPECT_EQ(counter.finished, 0);
     EXPECT_FALSE(web->isLoading());

@@ -21,6 +21,7 @@
 #include "support/CaseName.h"
 #include "support/DesktopLinks.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(TarvoltAdViewServerTest, ABackendActionIsFollowedAndWhereItEndedIsKept) {
     ASSERT_TRUE(waitForResult(0));
     m_view->touchesBegan({}, nullptr);
     EXPECT_TRUE(m_view->isBusy()) << "the busy cover while the chain is followed";
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return !opened.empty(); }, 10));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return !opened.empty(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(m_view->iTunesURL(), "https://example.invalid/app");
     EXPECT_EQ(m_view->redirectCount(), 2) << "the backend hop and the store link it led to";
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/app"});

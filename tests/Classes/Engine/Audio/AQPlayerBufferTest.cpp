@@ -5,6 +5,7 @@
 #include "Classes/Engine/Audio/AudioTestEnv.h"
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Core/RunLoop.h"
+#include "support/SlowBuild.h"
 
 namespace corvo::test {
 namespace {
@@ -27,7 +28,7 @@ class AQPlayerBufferTest : public AudioTestEnv {
 protected:
     // Waits until the conversion thread has let go of the buffer.
     static bool waitForThread(const std::shared_ptr<AQPlayerBuffer>& b) {
-        return pf::RunLoop::main().runUntil([&] { return b.use_count() == 1; }, 20.0);
+        return pf::RunLoop::main().runUntil([&] { return b.use_count() == 1; }, 20.0 * corvo::test::kSlowBuildFactor);
     }
 };
 

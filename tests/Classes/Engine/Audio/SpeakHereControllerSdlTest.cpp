@@ -12,6 +12,7 @@
 #include "Platform/Audio/SdlAudioBackend.h"
 #include "Platform/Audio/SyntheticSound.h"
 #include "Platform/Core/RunLoop.h"
+#include "support/SlowBuild.h"
 
 namespace corvo::test {
 namespace {
@@ -58,16 +59,18 @@ TEST_F(SpeakHereControllerSdlTest, ListensAndAnswersOnDeviceThreads) {
     sp->setClearRequested(true);
     controller.record();
     ASSERT_TRUE(recorder->mIsRunning()) << logText();
-    ASSERT_TRUE(loop.runUntil([&] { return recorder->takeDone(); }, 20.0)) << logText();
+    ASSERT_TRUE(loop.runUntil([&] { return recorder->takeDone(); }, 20.0 * corvo::test::kSlowBuildFactor)) << logText();
     EXPECT_GT(sp->outputPeak(), 0.5f);
 
     controller.stopPlayQueue();
     controller.record();
     controller.setupPlayerWithRecordBuffer();
     controller.play();
-    ASSERT_TRUE(loop.runUntil([&] { return controller.player()->mIsRunning() == 1; }, 10.0));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return controller.player()->mIsRunning() == 1; }, 10.0 * corvo::test::kSlowBuildFactor));
     ASSERT_TRUE(loop.runUntil(
-        [&] { return controller.player()->mIsRunning() == 0 && !controller.player()->playbackRequested(); }, 30.0));
+        [&] { return controller.player()->mIsRunning() == 0 && !controller.player()->playbackRequested(); },
+        30.0 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(recorder->skipCountdown(), 5); // the stop gave the microphone back
 
     // The answer reached the speaker.

@@ -26,6 +26,7 @@
 #include "support/LogCapture.h"
 #include "support/MediaTestSupport.h"
 #include "support/OwnerPermissions.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -109,13 +110,14 @@ protected:
     // Runs the preparation to its end; true on success.
     bool runPreparation() {
         m_controller->startTasks();
-        const bool ended = pf::RunLoop::main().runUntil(
-            [&] { return m_delegate->done > 0 || m_controller->spaceAlert() != nullptr; }, 30.0);
+        const bool ended =
+            pf::RunLoop::main().runUntil([&] { return m_delegate->done > 0 || m_controller->spaceAlert() != nullptr; },
+                                         30.0 * corvo::test::kSlowBuildFactor);
         EXPECT_TRUE(ended);
         // Let the cancelled tasks and late notices drain.
         pf::RunLoop::main().runUntil(
             [&] { return !m_controller->operationQueue() || m_controller->operationQueue()->operations().empty(); },
-            10.0);
+            10.0 * corvo::test::kSlowBuildFactor);
         pf::RunLoop::main().runFor(0.1);
         return m_delegate->done == 1 && !m_controller->spaceAlert();
     }
@@ -142,7 +144,8 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TabletFirstStartPreparesEverythingAnd
     EXPECT_EQ(taskTable(), (Tasks{{"Sound conversion aac to wav task", 0.3f}, {"Animation extract task", 1.0f}}));
     c->startTasks();
     EXPECT_TRUE(pf::Application::shared().isIdleTimerDisabled());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_delegate->done > 0 || c->spaceAlert(); }, 30.0));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return m_delegate->done > 0 || c->spaceAlert(); },
+                                             30.0 * corvo::test::kSlowBuildFactor));
     ASSERT_EQ(m_delegate->done, 1);
     EXPECT_FALSE(c->spaceAlert());
     EXPECT_FALSE(pf::Application::shared().isIdleTimerDisabled());
@@ -653,7 +656,8 @@ TEST_F(Y4ConvertOnStartViewControllerTest, TheAppEndingCallsTheTasksOffWithoutAF
     ASSERT_TRUE(c->hasTasksToDo());
     c->startTasks();
     pf::Application::shared().terminate();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return c->operationQueue()->operations().empty(); }, 30.0));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return c->operationQueue()->operations().empty(); },
+                                             30.0 * corvo::test::kSlowBuildFactor));
     pf::RunLoop::main().runFor(0.1);
     for (const auto& task : c->tasks()) {
         EXPECT_TRUE(task->isFinished()) << task->opName();
@@ -701,7 +705,8 @@ protected:
     static bool run(const std::shared_ptr<Y4Operation>& task) {
         testing::internal::CaptureStdout(); // an unpacking called off says so
         task->start();
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return task->isFinished(); }, 30.0));
+        EXPECT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return task->isFinished(); }, 30.0 * corvo::test::kSlowBuildFactor));
         pf::RunLoop::main().runFor(0.1);
         testing::internal::GetCapturedStdout();
         return task->succeded();

@@ -7,6 +7,7 @@
 
 #include "Classes/Engine/FirstStart/Y4OperationQueue.h"
 #include "Platform/Core/RunLoop.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace corvo::test {
@@ -46,7 +47,7 @@ protected:
         });
         queue->setOperationsEmptyHandler([empty] { *empty = true; });
         queue->addOperationsWaitUntilFinished(ops);
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return empty->load(); }, 10.0));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return empty->load(); }, 10.0 * corvo::test::kSlowBuildFactor));
         pf::RunLoop::main().runFor(0);
         return *order;
     }

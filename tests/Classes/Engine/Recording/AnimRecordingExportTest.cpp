@@ -20,6 +20,7 @@
 #include "Platform/Core/Subscription.h"
 #include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
+#include "support/SlowBuild.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,7 +90,8 @@ protected:
             rec->writeFilesForVideoEncoding(delegate);
             done.store(true);
         });
-        const bool finished = pf::RunLoop::main().runUntil([&] { return done.load(); }, 120);
+        const bool finished =
+            pf::RunLoop::main().runUntil([&] { return done.load(); }, 120 * corvo::test::kSlowBuildFactor);
         worker.join();
         ASSERT_TRUE(finished);
         while (pf::RunLoop::main().runOnce() > 0) {
@@ -543,7 +545,8 @@ TEST_F(AnimRecordingExportTest, AnOperationQueueDrivesTheProgress) {
             writers[std::size_t(i)]->addDependency(writers[std::size_t(i) - 1]);
     }
     queue->addOperationsWaitUntilFinished(writers);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return delegate->values.size() >= 5; }, 30));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return delegate->values.size() >= 5; }, 30 * corvo::test::kSlowBuildFactor));
     const float t = float(rec->timelineFrameCount());
     ASSERT_GT(t, 4.0f);
     EXPECT_EQ(delegate->values, (std::vector<float>{(t - 4) / t, (t - 3) / t, (t - 2) / t, (t - 1) / t, 1.0f}));

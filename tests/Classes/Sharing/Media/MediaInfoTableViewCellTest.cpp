@@ -16,6 +16,7 @@
 #include "Platform/UI/Label.h"
 #include "support/CaseName.h"
 #include "support/ShellTestEnv.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -106,7 +107,9 @@ protected:
         return cell;
     }
     static bool shown(const std::shared_ptr<pf::View>& v) { return v && v->superview() && !v->isHidden(); }
-    void waitFor(const std::function<bool()>& done) { ASSERT_TRUE(pf::RunLoop::main().runUntil(done, 10)); }
+    void waitFor(const std::function<bool()>& done) {
+        ASSERT_TRUE(pf::RunLoop::main().runUntil(done, 10 * corvo::test::kSlowBuildFactor));
+    }
 
     std::unique_ptr<sharingtest::OnlinePeer> peer;
 };

@@ -12,6 +12,7 @@
 #include "Platform/Core/Subscription.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -182,7 +183,8 @@ protected:
     void sendAndWait(MediaReport& report) {
         const auto before = peer->requests().size();
         report.sendData();
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !report.isSending(); }, 10));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return !report.isSending(); }, 10 * corvo::test::kSlowBuildFactor));
         EXPECT_EQ(peer->requests().size(), before + 1);
     }
     std::unique_ptr<sharingtest::OnlinePeer> peer;
@@ -222,7 +224,7 @@ TEST_F(MediaReportTest, ARowChangedWhileTheUploadRunsStaysDirty) {
     answerWith(200);
     report->sendData();
     report->updateMediaThumbUpThumbDownFlag("b", false, true, false);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !report->isSending(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !report->isSending(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_FALSE(report->rowFor("a")->dirty());
     EXPECT_TRUE(report->rowFor("b")->dirty()) << "its new rating has not been sent";
 }

@@ -11,6 +11,7 @@
 
 #include "Platform/Core/RunLoop.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 
 namespace sharingtest {
 
@@ -126,7 +127,8 @@ public:
     }
     // Waits (real time, main loop running) until that many requests reached the path.
     bool waitFor(const std::string& path, std::size_t count = 1) {
-        return pf::RunLoop::main().runUntil([&] { return requestsTo(path).size() >= count; }, 10);
+        return pf::RunLoop::main().runUntil([&] { return requestsTo(path).size() >= count; },
+                                            10 * corvo::test::kSlowBuildFactor);
     }
     std::string url(const std::string& path) const { return m_server.url(path); }
     corvo::test::LocalHttpServer& server() { return m_server; }

@@ -9,6 +9,7 @@
 #include "Platform/Core/FileUtils.h"
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Services/SocialGraph.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -75,7 +76,8 @@ protected:
         });
     }
     void waitEnd() {
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !delegates->calls.empty(); }, 10));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !delegates->calls.empty(); },
+                                                 10 * corvo::test::kSlowBuildFactor));
     }
     std::string field(const sharingtest::RecordedRequest& r, const std::string& name) {
         auto it = r.files.find(name);
@@ -197,7 +199,7 @@ TEST_F(Y4FacebookSdkPostHelperTest, MultipartVideoUploadSendsTheFormInOrderWithT
     auto up = Y4FacebookVideoPostHelper::create();
     up->postVideoWithTitleDescriptionAccessTokenAndFeedback(file, "My title", "My text", "device-token",
                                                             sharingtest::recordInto(log));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"})) << "the status is not read";
     EXPECT_EQ(std::any_cast<std::string>(log.result), Y4SharingConfig::facebookWebUrl() + "/photo.php?v=55");
     const auto r = peer->requestsTo("/me/videos").at(0);
@@ -218,7 +220,8 @@ TEST_F(Y4FacebookSdkPostHelperTest, AnUnreadableFileFailsTheUploadInsteadOfPosti
     helper->postImageWithMessageAndDelegate(missing, "m", delegates);
     waitEnd();
     helper->postVideoWithTitleDescriptionAndDelegate(missing, "t", "d", delegates);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return delegates->calls.size() == 2; }, 10));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return delegates->calls.size() == 2; }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(delegates->calls, (std::vector<std::string>{"image failed", "video failed"}));
     EXPECT_EQ(delegates->error->domain, "UNKNOWN");
     EXPECT_EQ(delegates->error->code, 3);
@@ -226,7 +229,7 @@ TEST_F(Y4FacebookSdkPostHelperTest, AnUnreadableFileFailsTheUploadInsteadOfPosti
     FeedbackLog log;
     auto up = Y4FacebookVideoPostHelper::create();
     up->postVideoWithTitleDescriptionAccessTokenAndFeedback(missing, "t", "d", "tok", sharingtest::recordInto(log));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, std::vector<std::string>{"error"});
     EXPECT_TRUE(peer->requests().empty()) << "nothing went out";
 }

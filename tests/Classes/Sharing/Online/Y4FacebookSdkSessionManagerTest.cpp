@@ -13,6 +13,7 @@
 #include "Platform/Services/SocialGraph.h"
 #include "Platform/UI/Application.h"
 #include "support/DesktopLinks.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -52,7 +53,7 @@ protected:
             done = true;
             result = e;
         });
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }, 10));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }, 10 * corvo::test::kSlowBuildFactor));
         return result;
     }
     void accounts(const std::string& json) { pf::writeFileAtomically(pf::SocialAccounts::filePath(), json); }
@@ -120,7 +121,7 @@ TEST_F(Y4FacebookSdkSessionManagerTest, SignInOutcomesAndTheRememberedFlow) {
         sso->saveLastFlowClass(std::string("Y4FacebookVideoSharingFlow"));
         FeedbackLog log;
         sso->authorizeOutside(recordInto(log));
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 5));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 5 * corvo::test::kSlowBuildFactor));
         EXPECT_EQ(log.calls, (std::vector<std::string>{c.end}));
         EXPECT_EQ(defaults.stringForKey(Y4FacebookSsoManager::kLastFlowClassKey).has_value(), c.keepsFlowClass);
     }
@@ -158,7 +159,7 @@ TEST_F(Y4FacebookSdkSessionManagerTest, VideoFlowPostsAfterTheCheckAndOffersTheL
     flowV->setMessage("Hello");
     FeedbackLog log;
     flowV->publishWithFeedbackAndViewController(recordInto(log), nullptr);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls.front(), "start");
     EXPECT_EQ(log.calls.back(), "finish");
     EXPECT_EQ(flowV->shareLink(), std::any_cast<std::string>(log.result));
@@ -214,7 +215,7 @@ TEST_F(Y4FacebookSdkSessionManagerTest, LinkFlowReportsTheCheckErrorAndPostsNoth
     flow->setShareLink("http://www.youtube.test/watch?v=1");
     FeedbackLog log;
     flow->publishWithFeedbackAndViewController(recordInto(log), nullptr);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 5));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 5 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "error"}));
     EXPECT_EQ(log.error->code, -666);
     EXPECT_TRUE(peer->requests().empty());
@@ -259,7 +260,7 @@ TEST_F(Y4FacebookSdkSessionManagerWindowTest, TheAppIdOffersTheBrowserLoginWhich
     EXPECT_NE(opened.find("code_challenge_method=S256"), std::string::npos);
 
     flow->cancelAuthorizing();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_FALSE(pf::SocialGraph::currentAccessToken());
 }

@@ -18,6 +18,7 @@
 #include "Platform/UI/Window.h"
 #include "Y4Marketing/Classes/UI/Y4ViewController.h"
 #include "support/ShellTestEnv.h"
+#include "support/SlowBuild.h"
 
 using namespace sharingtest;
 using pf::SocialComposeResult;
@@ -201,7 +202,7 @@ protected:
         Y4Ios6AccountHelper helper(type);
         FeedbackLog log;
         helper.requestAccessWithOptionsAndFeedback({{"permissions", {"email"}}}, recordInto(log));
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
         if (log.error)
             log.calls.push_back(log.error->domain + " " + std::to_string(log.error->code));
         return log.calls;
@@ -224,7 +225,7 @@ TEST_F(Y4Ios6AccountHelperTest, AccountsAppearOnlyOnceAccessIsGranted) {
     EXPECT_FALSE(helper.requestTwitterOAuthData()) << "no account, no echo";
     FeedbackLog log;
     helper.requestAccessWithOptionsAndFeedback(nullptr, recordInto(log));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_TRUE(helper.accessGranted());
 
     const auto echo = helper.requestTwitterOAuthData();
@@ -252,7 +253,7 @@ TEST_F(Y4Ios6AccountHelperTest, TheOlderTwitterHelperAcceptsAnEmptyListBeforeVer
 
     FeedbackLog log;
     helper.requestAccessWithFeedback(recordInto(log));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "cancel"})) << "a refusal without an error";
 }
 
@@ -276,7 +277,7 @@ protected:
     }
     void authorize(FeedbackLog& log) {
         flow->authorizeWithFeedbackAndViewController(recordInto(log), presenter);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     }
     std::unique_ptr<OnlinePeer> peer;
     std::shared_ptr<Y4FacebookIos6VideoSharingFlow> flow;
@@ -299,7 +300,7 @@ TEST_F(Y4FacebookIos6VideoSharingFlowTest, AuthorisesInTwoStepsThenUploadsWithTh
     });
     FeedbackLog log;
     flow->publishWithFeedbackAndViewController(recordInto(log), presenter);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"}));
     const std::string link = Y4SharingConfig::facebookWebUrl() + "/photo.php?v=777";
     EXPECT_EQ(std::any_cast<std::string>(log.result), link);

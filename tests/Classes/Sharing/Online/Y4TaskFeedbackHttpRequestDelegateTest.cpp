@@ -5,6 +5,7 @@
 #include "Classes/Sharing/Online/Y4TaskFeedbackHttpRequestDelegate.h"
 #include "Classes/Sharing/VideoFlowTestSupport.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -53,7 +54,7 @@ protected:
 TEST_F(Y4TaskFeedbackHttpRequestDelegateTest, RetriesAfterTimeOutsAnnounceOneStartAndFinishWithTheRequest) {
     hangs = 2;
     auto r = start(0.2);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 20));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 20 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"}));
     auto* finished = std::any_cast<std::shared_ptr<pf::HttpFormRequest>>(&log.result);
     ASSERT_TRUE(finished);
@@ -73,7 +74,7 @@ TEST_F(Y4TaskFeedbackHttpRequestDelegateTest, TransportFailureIsAnError) {
     auto r = pf::HttpFormRequest::requestWithURL("http://127.0.0.1:1/nothing");
     adapter->attach(*r);
     r->startAsynchronous();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 20));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 20 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls.back(), "error");
     EXPECT_EQ(log.error->domain, pf::kHttpRequestErrorDomain);
 }

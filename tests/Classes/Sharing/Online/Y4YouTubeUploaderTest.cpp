@@ -18,6 +18,7 @@
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Utils/Y4URLUtils.h"
 #include "support/CaseName.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using sharingtest::OnlinePeer;
@@ -89,7 +90,8 @@ protected:
     void upload(const std::string& keywords = "parrot, funny, talking bird") {
         uploader->uploadVideoWithTitleDescriptionKeywordsCategoryAndDelegate(video, "My parrot", "He talks", keywords,
                                                                              "Entertainment", delegate);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return delegate->ended(); }, 20));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return delegate->ended(); }, 20 * corvo::test::kSlowBuildFactor));
     }
 
     std::unique_ptr<OnlinePeer> peer;
@@ -266,7 +268,7 @@ TEST_F(Y4YouTubeUploaderTest, CancelMidUploadEndsCanceled) {
     uploader->uploadVideoWithTitleDescriptionKeywordsCategoryAndDelegate(video, "t", "d", "k", "Entertainment",
                                                                          delegate);
     ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return peer->server().gate().waiting() == 1; }));
-    pf::RunLoop::main().runUntil([&] { return !delegate->calls.empty(); }, 2);
+    pf::RunLoop::main().runUntil([&] { return !delegate->calls.empty(); }, 2 * corvo::test::kSlowBuildFactor);
     uploader->cancel();
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"started", "canceled"}));
 }
@@ -328,7 +330,8 @@ TEST_F(Y4YouTubeVideoGaeReporterTest, TheSaltSettingSignsTheReport) {
         ::setenv("CORVO_UPLOAD_REPORT_SALT", c.value, 1);
         const auto before = peer->requestsTo(path).size();
         std::make_shared<Y4YouTubeVideoGaeReporter>()->reportSuccessfulUploadToGaeWithResponseBody(watch, "{}");
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return peer->requestsTo(path).size() > before; }, 10));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return peer->requestsTo(path).size() > before; },
+                                                 10 * corvo::test::kSlowBuildFactor));
         EXPECT_EQ(peer->requestsTo(path).back().params.at("sig"),
                   Y4URLUtils::sha1StringWithString(signedText + (c.taken ? std::string(c.value) : builtIn)));
     }

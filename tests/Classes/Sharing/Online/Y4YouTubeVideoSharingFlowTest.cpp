@@ -17,6 +17,7 @@
 #include "Platform/UI/Application.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "support/DesktopLinks.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using sharingtest::FeedbackLog;
@@ -63,7 +64,7 @@ protected:
     }
     void authorize(FeedbackLog& log) {
         flow->authorizeWithFeedbackAndViewController(recordInto(log), nullptr);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     }
     void validToken(double seconds = 3600) {
         auto& data = Y4YouTubeSessionData::instance();
@@ -159,7 +160,8 @@ TEST_F(Y4YouTubeVideoSharingFlowTest, AnAccountWithoutALinkedChannelFailsAndIsSi
     const auto cookies = pf::HttpCookieStorage::shared().cookies();
     ASSERT_EQ(cookies.size(), 1u);
     EXPECT_EQ(cookies[0].domain, ".google.com") << "only the sign-in host's own cookies go";
-    pf::RunLoop::main().runUntil([] { return Y4YouTubeSessionData::instance().accessToken().empty(); }, 2);
+    pf::RunLoop::main().runUntil([] { return Y4YouTubeSessionData::instance().accessToken().empty(); },
+                                 2 * corvo::test::kSlowBuildFactor);
     EXPECT_TRUE(flow->sessionManager()->needToLogin());
 }
 
@@ -213,7 +215,7 @@ TEST_F(Y4YouTubeVideoSharingFlowTest, PublishUploadsAndKeepsTheLinkAcrossAnAppSw
     });
     FeedbackLog log;
     flow->publishWithFeedbackAndViewController(recordInto(log), nullptr);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "finish"}));
     const std::string link = Y4SharingConfig::youTubeWebUrl() + "/watch?v=v9";
     EXPECT_EQ(std::any_cast<std::string>(log.result), link);
@@ -299,7 +301,7 @@ TEST_F(Y4YouTubeVideoSharingFlowWindowTest, TheBrowserSignInWaitsOnTheAuthorizin
     EXPECT_NE(opened.back().find("redirect_uri=http%3A%2F%2F127.0.0.1%3A"), std::string::npos);
 
     flow->cancelAuthorizing();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return log.ended(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(log.calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_TRUE(peer->requestsTo("/token").empty());
 }

@@ -14,12 +14,13 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
 #include "support/ShellTestEnv.h"
+#include "support/SlowBuild.h"
 
 using namespace pf;
 
 namespace {
 
-constexpr double kWait = 60;
+constexpr double kWait = 60 * corvo::test::kSlowBuildFactor;
 
 class Y4AboutWebViewControllerTest : public corvo::test::ShellTestEnv, public WebViewDelegate {
 protected:

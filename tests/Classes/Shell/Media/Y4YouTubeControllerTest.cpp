@@ -7,6 +7,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
 #include "support/ShellTestEnv.h"
+#include "support/SlowBuild.h"
 
 using namespace pf;
 
@@ -34,15 +35,18 @@ TEST_F(Y4YouTubeControllerTest, ShowsTheVideoPageKeepsLinksInsideAndBlanksOnClos
     page->setDelegate(owner);
     window->addSubview(page->view());
     ASSERT_TRUE(page->loadIndicator());
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->loadIndicator()->superview(); }, 60));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return !page->loadIndicator()->superview(); },
+                                         60 * corvo::test::kSlowBuildFactor));
     EXPECT_FALSE(page->loadIndicator()->isAnimating());
 
     page->web()->evaluateJavaScript("document.getElementById('l').click()");
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->web()->url() == server.url("/related"); }, 60));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->web()->url() == server.url("/related"); },
+                                         60 * corvo::test::kSlowBuildFactor));
 
     page->closeYoutubePreveiew();
     EXPECT_EQ(owner->closes, 1);
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->web()->url() == "about:blank"; }, 60));
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return page->web()->url() == "about:blank"; },
+                                         60 * corvo::test::kSlowBuildFactor));
 }
 
 TEST_F(Y4YouTubeControllerTest, AnAddressThatIsNoUrlLoadsNothing) {

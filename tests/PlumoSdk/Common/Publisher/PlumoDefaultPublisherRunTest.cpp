@@ -32,6 +32,7 @@
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "PlumoSdk/support/PublisherFixture.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -71,6 +72,15 @@ protected:
         runFor(1.5);
         EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }));
         return f;
+    }
+    // Lets what the test started so far end, its answers handled on the main loop (a transfer counts
+    // until its answer has been handled there, so a wait that holds the loop would wait for itself).
+    void finishStartedWork() {
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([this] { return pf::BackgroundWork::pending() <= pendingAtStart(); }));
+    }
+    // Waits for the worker's step alone, the main loop not turned: what the step posts stays queued.
+    bool workerStepEnded() {
+        return pf::BackgroundWork::waitUntilAtMost(pendingAtStart(), 10 * corvo::test::kSlowBuildFactor);
     }
     // Lets queued worker steps and their callbacks on the main thread finish.
     // (The queue's steps may ask the main thread whether an app is installed, so the main loop keeps running.)
@@ -139,13 +149,14 @@ TEST_F(PlumoDefaultPublisherRunTest, ALaterStartAnswersFromTheStoredStateBeforeA
 // The worker's answer to a start waits on the main loop; the publisher may go before it runs.
 TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerThatComesAfterThePublisherWentDoesNothing) {
     start();
+    finishStartedWork();
     PlumoDefaultPublisher::resetSharedInstanceForTests();
     publisher().setApiKey("key");
     auto f = recorder();
     publisher().startWithTaskFeedback(f);
     // The worker's wait on the clock ends without a turn of the main loop, so its answer stays queued.
     pf::RunLoop::main().manualClock()->advance(1.5);
-    ASSERT_TRUE(pf::BackgroundWork::waitUntilIdle(10));
+    ASSERT_TRUE(workerStepEnded());
     PlumoDefaultPublisher::resetSharedInstanceForTests();
     pf::RunLoop::main().runUntil([] { return false; }, 0.05);
     EXPECT_FALSE(f->ended()) << "the start's end is not told once its publisher has gone";
@@ -156,12 +167,13 @@ TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerThatComesAfterThePublisherWent
 // gone, so it ends its own start cancelled and leaves the new start to finish on its own.
 TEST_F(PlumoDefaultPublisherRunTest, AStartsAnswerForAWorkerStoppedSinceEndsOnlyThatStart) {
     start();
+    finishStartedWork();
     PlumoDefaultPublisher::resetSharedInstanceForTests();
     publisher().setApiKey("key");
     auto first = recorder();
     publisher().startWithTaskFeedback(first);
     pf::RunLoop::main().manualClock()->advance(1.5);
-    ASSERT_TRUE(pf::BackgroundWork::waitUntilIdle(10));
+    ASSERT_TRUE(workerStepEnded());
     publisher().stop();
     auto second = recorder();
     publisher().startWithTaskFeedback(second);
@@ -466,7 +478,8 @@ TEST_P(PlumoDefaultPublisherLifecycleTest, NeverReachesAMissingWorkerAndAnswersE
         operation.run(*this, f);
         runFor(1.5); // as a start's first fetch needs
         if (operation.takesFeedback) {
-            EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the feedback waits";
+            EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5 * corvo::test::kSlowBuildFactor))
+                << "the feedback waits";
         }
         for (const auto& call : f->calls)
             heard += (heard.empty() ? "" : ",") + call;
@@ -544,7 +557,8 @@ TEST_P(PlumoDefaultPublisherStopTest, AnOperationQueuedAtTheStopIsCancelledAndHo
     const auto f = recorder();
     c.run(*this, f);
     publisher().stop();
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the host waits";
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5 * corvo::test::kSlowBuildFactor))
+        << "the host waits";
     runFor(2);
     EXPECT_EQ(f->calls, c.heard);
 
@@ -556,7 +570,8 @@ TEST_P(PlumoDefaultPublisherStopTest, AnOperationQueuedAtTheStopIsCancelledAndHo
         c.run(*this, again);
         runFor(1.5);
     }
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return again->ended(); }, 5)) << "the host waits";
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return again->ended(); }, 5 * corvo::test::kSlowBuildFactor))
+        << "the host waits";
     EXPECT_NE(again->last(), "cancel");
     settle();
 }

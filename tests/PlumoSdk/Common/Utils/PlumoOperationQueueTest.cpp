@@ -1,4 +1,5 @@
 #include "PlumoSdk/Common/Utils/PlumoOperationQueue.h"
+#include "support/SlowBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ thread_local PlumoOperationQueueTestThreadEnd t_plumoOperationQueueTestThreadEnd
 // Destroyed last of the child's statics: a thread left running gets the time to see the others go.
 struct PlumoOperationQueueTestLastOut {
     ~PlumoOperationQueueTestLastOut() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2) * corvo::test::kSlowBuildFactor;
         while (!g_plumoOperationQueueTestStepDone && std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
     }

@@ -31,6 +31,7 @@
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -933,7 +934,7 @@ TEST_F(PlumoGameWallOfferVideoPlaybackTest, RealClipsPlayOneAfterTheOther) {
     const auto until = [&](const std::function<bool()>& done) {
         for (int i = 0; i < 200 && !done(); ++i) {
             runFor(0.1);
-            loop.runUntil([] { return pf::BackgroundWork::isIdle(); }, 30);
+            loop.runUntil([] { return pf::BackgroundWork::isIdle(); }, 30 * corvo::test::kSlowBuildFactor);
         }
         return done();
     };

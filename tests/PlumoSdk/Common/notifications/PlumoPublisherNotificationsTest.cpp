@@ -17,6 +17,7 @@
 #include "PlumoSdk/Common/offers/PlumoAppOffersModel.h"
 #include "PlumoSdk/Common/rewards/PlumoReward.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -333,7 +334,7 @@ TEST_F(PlumoPublisherNotificationsTest, PublisherAndNotificationsTakeTheirLocksI
         for (int i = 0; i < kRounds; ++i)
             notifications->toggleNotificationShowing(i % 2 == 0);
     });
-    const auto limit = std::chrono::seconds(60);
+    const auto limit = std::chrono::seconds(60) * corvo::test::kSlowBuildFactor;
     ASSERT_EQ(publisherSide.wait_for(limit), std::future_status::ready) << "deadlock: publisher side stuck";
     ASSERT_EQ(notificationsSide.wait_for(limit), std::future_status::ready) << "deadlock: notifications side stuck";
 }

@@ -20,6 +20,7 @@
 #include "support/BreakingClipServer.h"
 #include "support/CaseName.h"
 #include "support/MediaTestSupport.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -138,7 +139,9 @@ TEST_F(PlumoGameWallAVPlayerViewTest, AVideoAddressThatIsNotHttpFailsWithoutBein
         reports.heard.clear();
         view->prepareForVideoStartMuted(url, false);
         EXPECT_EQ(medias.made.size(), 0u) << url << ": not handed to any player";
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->isStatusFailed(); }, 5)) << url;
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return view->isStatusFailed(); }, 5 * corvo::test::kSlowBuildFactor))
+            << url;
     }
 }
 
@@ -286,7 +289,8 @@ protected:
     }
     void play(const std::string& url) {
         view->prepareForVideoStartMuted(url, true);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->isStatusReadyToPlay(); }, 30));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->isStatusReadyToPlay(); },
+                                                 30 * corvo::test::kSlowBuildFactor));
         view->onPauseChange(false);
         runFor(4);
     }

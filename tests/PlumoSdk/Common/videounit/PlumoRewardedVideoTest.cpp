@@ -20,6 +20,7 @@
 #include "support/CaseName.h"
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -396,7 +397,8 @@ TEST_F(PlumoRewardedVideoTest, ARealClipPlaysToItsEndAndRewards) {
     screen->offer->videoUrl = peer.url("/clip.mp4");
     host->presentViewController(screen, true);
     runFor(0.5);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen->streamPlayerView()->isPlaying(); }, 30));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return screen->streamPlayerView()->isPlaying(); },
+                                             30 * corvo::test::kSlowBuildFactor));
     // Virtual time moves in small steps, each with a moment of real time for the decoder.
     for (int i = 0; i < 100 && !screen->endScreenShown(); ++i) {
         runFor(0.1);

@@ -27,6 +27,7 @@
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "PlumoSdk/support/PublisherFixture.h"
 #include "PlumoSdk/support/ScriptedVideoMedia.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST_F(PlumoVideoAdUnitManagerTest, AStoreOpeningThatIsCancelledOrRefusedStillAn
     ASSERT_TRUE(publisher().startingAppOffer());
     manager().onClickAdUnitIdOfferCompleted(false, "VIDEO_AD", offer, [&](bool ok) { answers.push_back(ok); });
     EXPECT_EQ(answers, (std::vector<bool>{false, false}));
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return running->ended(); }, 30));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return running->ended(); }, 30 * corvo::test::kSlowBuildFactor));
 }
 
 TEST_F(PlumoVideoAdUnitManagerTest, ARewardAfterTheScreenHasGoneIsDropped) {

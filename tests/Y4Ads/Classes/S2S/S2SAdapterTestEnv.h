@@ -15,6 +15,7 @@
 #include "Y4Ads/BannerAds/Y4BaseAdAdapter.h"
 #include "Y4Ads/Classes/Mediation/Interstitials/Y4InterstitialAdsProviderBase.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "support/SlowBuild.h"
 
 namespace corvo::test {
 
@@ -50,7 +51,7 @@ struct ControllerRecorder : Y4InterstitialAdsDelegate {
 
 class S2SAdapterTestEnv : public AdsTestEnv {
 protected:
-    static constexpr double kWait = 60;
+    static constexpr double kWait = 60 * corvo::test::kSlowBuildFactor;
 
     void SetUp() override {
         AdsTestEnv::SetUp();

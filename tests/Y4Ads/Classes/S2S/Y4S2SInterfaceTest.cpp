@@ -23,6 +23,7 @@
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 #include "support/CaseName.h"
 #include "support/RecordingWebView.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -287,7 +288,8 @@ TEST_F(Y4S2SInterfaceTest, TrackerListsAreKeptApartAndFiredInOrder) {
     bridge->fireEndcardImpressionTrackers();
     bridge->fireBeacons();
     bridge->fireClickTrackers(); // none set
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.log().size() >= 5; }, 30));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return server.log().size() >= 5; }, 30 * corvo::test::kSlowBuildFactor));
     pf::RunLoop::main().runUntil([&] { return server.log().size() > 5; }, 0.5);
     // Sent at once, so they may arrive in any order.
     auto seen = server.log();

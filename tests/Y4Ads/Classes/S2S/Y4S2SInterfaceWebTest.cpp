@@ -11,10 +11,11 @@
 #include "S2STestSupport.h"
 #include "Y4Ads/Classes/S2S/Y4S2SInterface.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
-constexpr double kS2SInterfaceWebWait = 60;
+constexpr double kS2SInterfaceWebWait = 60 * corvo::test::kSlowBuildFactor;
 
 // Fixture templates in the real web engine, talking to a loopback ad server through the bridge.
 class Y4S2SInterfaceWebTest : public corvo::test::AdsTestEnv {
@@ -33,9 +34,10 @@ protected:
         Y4AsyncHttpRequest::resetForTests();
         AdsTestEnv::TearDown();
     }
-    // Waits for the n-th delegate call and answers it.
+    // Waits for the n-th delegate call and answers it; a wait given up on is said as such.
     std::string call(std::size_t n) {
-        pf::RunLoop::main().runUntil([&] { return recorder->calls.size() >= n; }, kS2SInterfaceWebWait);
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return recorder->calls.size() >= n; }, kS2SInterfaceWebWait))
+            << "the page's call " << n << " did not come within " << kS2SInterfaceWebWait << " s";
         return recorder->calls.size() >= n ? recorder->calls[n - 1] : "(none)";
     }
     std::string run(const std::string& script) {

@@ -11,6 +11,7 @@
 #include "Y4Ads/Classes/S2S/Y4S2STemplate.h"
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "support/CaseName.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ protected:
                                                                         recorder);
     }
     void await(const std::shared_ptr<TemplateRecorder>& r, size_t answers = 1) {
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return r->pages.size() + size_t(r->notFound) >= answers; }, 30));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return r->pages.size() + size_t(r->notFound) >= answers; },
+                                                 30 * corvo::test::kSlowBuildFactor));
     }
     void useLocations(const std::vector<std::string>& bases) { setAdAttributes({{"s2sTemplateURLs", bases}}); }
     // A template whose download the server holds at its gate (none if it never arrives there).
@@ -84,7 +86,8 @@ protected:
         useLocations({server.url("/a/")});
         auto t = make();
         t->requestTemplate();
-        if (!pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 30))
+        if (!pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; },
+                                          30 * corvo::test::kSlowBuildFactor))
             return nullptr;
         return t;
     }
@@ -292,13 +295,14 @@ TEST_F(Y4S2STemplateTest, ANewRequestCancelsTheOneInFlightAndIsTheOneCancelled) 
     auto other = Y4AsyncHttpRequest::initWithStringURL(server.url("/other"));
     other->setCallbackSelector([&](Y4AsyncHttpRequest&) { ++otherAnswers; });
     ASSERT_TRUE(other->sendRequest());
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 2; }, 30));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 2; }, 30 * corvo::test::kSlowBuildFactor));
 
     t->setRequest(other);
     t->setRequest(other);
     EXPECT_EQ(t->request(), other);
     server.gate().open();
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return otherAnswers == 1; }, 30));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return otherAnswers == 1; }, 30 * corvo::test::kSlowBuildFactor));
     pf::RunLoop::main().runUntil([&] { return recorder->answered(); }, 1);
     EXPECT_FALSE(recorder->answered()) << "the replaced download answered";
 

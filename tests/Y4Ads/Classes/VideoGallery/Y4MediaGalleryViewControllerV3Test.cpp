@@ -324,8 +324,8 @@ TEST_F(Y4MediaGalleryViewControllerV3Test, ListRowsShowTheirThumbnailsOnceDownlo
     c["videoCharts"]["videos"][1]["thumbnailUrl"] = m_server.url("/missing.png");
     open(c);
     ASSERT_EQ(gallery->cells().size(), 3u);
-    ASSERT_TRUE(
-        pf::RunLoop::main().runUntil([&] { return gallery->cells()[0]->videoImage()->image() != nullptr; }, 30));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return gallery->cells()[0]->videoImage()->image() != nullptr; },
+                                             30 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(gallery->cells()[0]->videoImage()->image()->size(), (pf::Size{22, 16}));
     EXPECT_TRUE(gallery->videoGalleryArray()[0]->thumbnailImage());
     // A picture that cannot be had and a row without one stay empty.

@@ -22,6 +22,7 @@
 #include "Y4Marketing/Classes/Utils/Zip/ZipFixture.h"
 #include "Y4Marketing/Classes/VideoGallery/Y4MediaGalleryHelper.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace corvo::test {
@@ -137,7 +138,8 @@ protected:
     bool check(bool completes = true) {
         const int before = m_completions;
         Y4MediaGalleryHelper::sharedGalleryHelper()->downloadNewContentAndGalleryIfNeeded([this] { ++m_completions; });
-        pf::RunLoop::main().runUntil([&] { return m_completions > before; }, completes ? 10.0 : 1.0);
+        pf::RunLoop::main().runUntil([&] { return m_completions > before; },
+                                     completes ? 10.0 * corvo::test::kSlowBuildFactor : 1.0);
         settle();
         return m_completions > before;
     }

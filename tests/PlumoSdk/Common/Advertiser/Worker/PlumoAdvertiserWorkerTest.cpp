@@ -31,6 +31,7 @@
 #include "PlumoSdk/support/LoopbackBackend.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 #include "PlumoSdk/support/PublisherFixture.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -412,7 +413,8 @@ TEST_F(PlumoDefaultAdvertiserTest, AClaimAStopDropsIsCancelledUnpaidAndTheNextCl
     std::optional<pf::Error> error;
     ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(f, error));
     advertiser().stop();
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the claim's host waits";
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5 * corvo::test::kSlowBuildFactor))
+        << "the claim's host waits";
     runFor(2);
     EXPECT_EQ(f->calls, std::vector<std::string>{"cancel"});
     EXPECT_FALSE(advertiser().claimingInProgress());
@@ -423,7 +425,7 @@ TEST_F(PlumoDefaultAdvertiserTest, AClaimAStopDropsIsCancelledUnpaidAndTheNextCl
     auto again = recorder();
     error.reset();
     ASSERT_TRUE(advertiser().claimRewardWithTaskFeedback(again, error)) << "refused with " << error->code;
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return again->ended(); }, 5));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return again->ended(); }, 5 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(again->calls, (std::vector<std::string>{"start", "finish"}));
     EXPECT_EQ(claimOf(pf::Application::shared().openedURLs().back())["amount"], 15);
 }
@@ -437,7 +439,8 @@ TEST_F(PlumoDefaultAdvertiserTest, AStartStoppedBeforeItsStateLoadedEndsCancelle
     advertiser().stop();
     auto second = recorder();
     advertiser().startWithTaskFeedback(second);
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended() && second->ended(); }, 5));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended() && second->ended(); },
+                                             5 * corvo::test::kSlowBuildFactor));
     runFor(2);
     EXPECT_EQ(first->calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_EQ(second->calls, (std::vector<std::string>{"start", "finish"}));
@@ -454,12 +457,13 @@ TEST_F(PlumoDefaultAdvertiserTest, AFailedStateLoadForAWorkerStoppedSinceEndsOnl
     auto first = recorder();
     advertiser().startWithTaskFeedback(first);
     clock().advance(1.5);
-    ASSERT_TRUE(pf::BackgroundWork::waitUntilIdle(10));
+    // The failed load's answer stays queued: the main loop is not turned while it runs.
+    ASSERT_TRUE(pf::BackgroundWork::waitUntilAtMost(pendingAtStart(), 10 * corvo::test::kSlowBuildFactor));
     advertiser().stop();
     ASSERT_TRUE(pf::removeAll(database));
     auto second = recorder();
     advertiser().startWithTaskFeedback(second);
-    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended() && second->ended(); }, 5));
+    EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return first->ended() && second->ended(); }));
     runFor(2);
     EXPECT_EQ(first->calls, (std::vector<std::string>{"start", "cancel"}));
     EXPECT_EQ(second->calls, (std::vector<std::string>{"start", "finish"}));
@@ -491,7 +495,7 @@ public:
     static void settleWorker() {
         auto done = std::make_shared<std::atomic<bool>>(false);
         advertiser().worker()->executor()->addOperation([done] { *done = true; });
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return done->load(); }, 5));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return done->load(); }, 5 * corvo::test::kSlowBuildFactor));
     }
 };
 
@@ -511,7 +515,7 @@ const AdvertiserStopSaveCase kAdvertiserStopSaves[] = {
                                                       nullptr, [&paid](const std::any&) { paid = true; }, nullptr);
          std::optional<pf::Error> error;
          ASSERT_TRUE(t.advertiser().claimRewardWithTaskFeedback(f, error));
-         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return paid; }, 5));
+         ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return paid; }, 5 * corvo::test::kSlowBuildFactor));
      }},
     {"SessionRunning", // the stop pauses it and saves its play time
      [](PlumoDefaultAdvertiserStopTest& t) {
@@ -704,7 +708,8 @@ TEST_P(PlumoDefaultAdvertiserLifecycleTest, NeverReachesAMissingWorkerAndAnswers
     try {
         outcome = operation.run(*this, f);
         if (operation.takesFeedback) {
-            EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5)) << "the feedback waits";
+            EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return f->ended(); }, 5 * corvo::test::kSlowBuildFactor))
+                << "the feedback waits";
         }
         std::string heard;
         for (const auto& call : f->calls)

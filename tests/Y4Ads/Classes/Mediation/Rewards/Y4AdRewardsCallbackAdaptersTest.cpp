@@ -3,6 +3,7 @@
 #include "RewardsTestEnv.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsCallbackAdapters.h"
 #include "Y4Ads/Classes/Mediation/Rewards/Y4AdRewardsPlumo.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ TEST_F(Y4AdRewardsPlumoTest, LoadIsAskedOnTheNextTurnAndAnSdkWithoutOffersFails)
     runFor(0.001);
     EXPECT_TRUE(plumo->plumoVideoAdUnit());
     // The SDK was never started, so it has no offers for the unit.
-    pf::RunLoop::main().runUntil([&] { return !controller()->isAdLoading(); }, 10);
+    pf::RunLoop::main().runUntil([&] { return !controller()->isAdLoading(); }, 10 * corvo::test::kSlowBuildFactor);
     EXPECT_EQ(eventSummary(),
               (std::vector<std::string>{"video-requested:PlumoClips", "video-load-failed:PlumoClips:other"}));
 }

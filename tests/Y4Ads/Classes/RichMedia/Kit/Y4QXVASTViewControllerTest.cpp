@@ -23,6 +23,7 @@
 #include "support/CaseName.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedPlatformPlayer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -69,7 +70,8 @@ protected:
     }
     void loadAndPlay(double duration) {
         screen->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10 * corvo::test::kSlowBuildFactor));
         screen->play();
         platform->setDuration(duration);
         platform->becomeReady();
@@ -126,7 +128,7 @@ TEST_F(Y4QXVASTViewControllerTest, PlainInitLoadsSilentlyAndPlaysOnceGivenADeleg
     EXPECT_FALSE(plain->delegate());
     EXPECT_TRUE(plain->networkCurrentlyReachable());
     plain->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return plain->vastReady(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return plain->vastReady(); }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(plain->mediaFileURL(), "http://m.example/large.mp4");
     EXPECT_EQ(owner->ready, 0);
 
@@ -159,7 +161,7 @@ TEST_F(Y4QXVASTViewControllerTest, RefusalsAndFailures) {
     owner->errors.clear();
     second->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
     second->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()}); // refused for good
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 2; }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 2; }, 10 * corvo::test::kSlowBuildFactor));
     second->play();
     second->play();
     EXPECT_EQ(owner->errors, (std::vector<int>{vastResultAlreadyPlaying}));
@@ -202,7 +204,7 @@ TEST_F(Y4QXVASTViewControllerTest, OwnsThePresentingScreenUntilClosed) {
     presenting.reset();
     ASSERT_FALSE(weakPresenting.expired());
     kit->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10 * corvo::test::kSlowBuildFactor));
     kit->play();
     runFor(1); // the presentation's transition
     ASSERT_TRUE(kit->presentingViewController());
@@ -469,7 +471,8 @@ TEST_F(Y4QXVASTViewControllerTest, SpinnerCentreBeforeAndFromIOS8) {
         one->view()->setFrame(pf::Rect(0, 0, 400, 600));
         one->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
         const int ready = owner->ready;
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == ready + 1; }, 10));
+        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == ready + 1; },
+                                                 10 * corvo::test::kSlowBuildFactor));
         one->play();
         ASSERT_TRUE(one->loadingIndicator());
         EXPECT_EQ(one->loadingIndicator()->center(), centre);
@@ -524,7 +527,7 @@ TEST_F(Y4QXVASTViewControllerTest, LogsThePlatformsStatesAndTheMoviesSourceType)
     log.clear();
     auto stream = Y4QXVASTViewController::initWithDelegateWithViewController(owner, nullptr);
     stream->loadVideoWithData({kVASTViewControllerAd.begin(), kVASTViewControllerAd.end()});
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 2; }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 2; }, 10 * corvo::test::kSlowBuildFactor));
     stream->play();
     platform->setDuration(std::numeric_limits<double>::infinity());
     platform->becomeReady();

@@ -10,6 +10,7 @@
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowser.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXBrowserControlsView.h"
 #include "support/RecordingWebView.h"
+#include "support/SlowBuild.h"
 
 using corvo::test::RecordingWebView;
 
@@ -116,7 +117,7 @@ TEST_F(Y4QXBrowserTest, TelephoneStoreAndOtherSchemeLinksAreNotShown) {
     pf::Application::shared().registerURLScheme("itms-apps");
     make()->loadRequest("itms-apps://store/app/1");
     EXPECT_EQ(delegate.calls, std::vector<std::string>{"exit"});
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !opened().empty(); }, 5));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !opened().empty(); }, 5 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(opened(), std::vector<std::string>{"itms-apps://store/app/1"});
     EXPECT_TRUE(desktop.empty()) << "the desktop opens web and mail links only";
     EXPECT_FALSE(root->presentedViewController());

@@ -7,13 +7,14 @@
 #include "Platform/UI/WebView.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDPageScript.h"
 #include "Y4Ads/Classes/RichMedia/MRAID/Y4QXMRAIDUtil.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 using namespace pf;
 
 namespace {
 
-constexpr double kMRAIDPageScriptWait = 60;
+constexpr double kMRAIDPageScriptWait = 60 * corvo::test::kSlowBuildFactor;
 
 // One page with the script, driven case by case: each case starts from a fresh document, plays the
 // native side, calls the ad's functions and compares what reached the native side and the errors the

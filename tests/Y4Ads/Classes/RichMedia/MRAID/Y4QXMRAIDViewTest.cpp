@@ -15,6 +15,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
 #include "support/RecordingWebView.h"
+#include "support/SlowBuild.h"
 
 using corvo::test::RecordingWebView;
 using pf::WebNavigationType;
@@ -219,7 +220,8 @@ TEST_F(Y4QXMRAIDViewTest, TwoPartExpansionReadsARelativeUrlAgainstTheBaseOffTheM
     ASSERT_EQ(install.made().size(), 2u);
     EXPECT_EQ(view->currentWebView(), web(1));
     EXPECT_EQ(view->state(), Y4QXMRAIDView::kDefault) << "waits for the second part";
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->state() == Y4QXMRAIDView::kExpanded; }, 30));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return view->state() == Y4QXMRAIDView::kExpanded; },
+                                             30 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(web(1)->lastHtml, "<p>second part</p>");
     EXPECT_EQ(web(1)->loads, std::vector<std::string>{"html:" + server.url("/dir/")});
     EXPECT_EQ(web(1)->superview(), view->modalVC()->view());
@@ -259,7 +261,8 @@ TEST_F(Y4QXMRAIDViewTest, ASecondPartThatCannotBeReadAbandonsTheExpansion) {
     for (const auto& url : urls) {
         web()->scripts.clear();
         web()->navigate("mraid://expand?url=" + url, WebNavigationType::Other);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !view->webViewPart2(); }, 30));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return !view->webViewPart2(); }, 30 * corvo::test::kSlowBuildFactor));
         EXPECT_FALSE(view->modalVC());
         EXPECT_EQ(view->currentWebView(), web());
         EXPECT_TRUE(web()->scripts.empty());

@@ -4,10 +4,11 @@
 #include "Platform/Core/RunLoop.h"
 #include "Platform/UI/WebView.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 
 namespace {
 
-constexpr double kMRAIDViewWebWait = 60;
+constexpr double kMRAIDViewWebWait = 60 * corvo::test::kSlowBuildFactor;
 
 // An inline ad in the real web engine: its page script, its taps and its commands end to end. Its
 // link is handed out, never fetched; the engine refuses links to the usual closed port 9 outright.

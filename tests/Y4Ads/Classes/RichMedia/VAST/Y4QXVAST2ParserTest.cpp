@@ -6,6 +6,7 @@
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVAST2Parser.h"
 #include "Y4Ads/Classes/RichMedia/VAST/Y4QXVASTResultCode.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -43,7 +44,7 @@ protected:
             out = {std::move(model), code, pf::RunLoop::main().isMainThread()};
             done = true;
         });
-        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }, 30));
+        EXPECT_TRUE(pf::RunLoop::main().runUntil([&] { return done; }, 30 * corvo::test::kSlowBuildFactor));
         return out;
     }
     Outcome parseData(const std::string& xml) {

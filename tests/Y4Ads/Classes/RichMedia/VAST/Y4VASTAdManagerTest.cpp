@@ -16,6 +16,7 @@
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "Y4Marketing/Classes/Utils/Y4Utils.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -82,7 +83,8 @@ protected:
         return "liverail:{\"LR_BASE_URL\":\"" + server.url(path) + "\",\"LR_PUBLISHER_ID\":\"42\"}";
     }
     bool waitFor(const std::vector<std::string>& expected) {
-        return pf::RunLoop::main().runUntil([&] { return recorder->events == expected; }, 20);
+        return pf::RunLoop::main().runUntil([&] { return recorder->events == expected; },
+                                            20 * corvo::test::kSlowBuildFactor);
     }
     void writeGallerySettings(const std::string& json) {
         const std::string folder = Y4Utils::cachesPath("y4gallery");
@@ -122,7 +124,8 @@ TEST_F(Y4VASTAdManagerTest, TimeoutThenNoMediaThenFill) {
     } restoreIdentifiers;
     manager->setVastAdProviders({liverail("/slow"), liverail("/nomedia"), liverail("/fill")});
     manager->startLoadingNewAdWithTimeout(pf::Rect(0, 0, 320, 180), 7);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10 * corvo::test::kSlowBuildFactor));
     EXPECT_TRUE(manager->isAdLoading());
     runFor(6.9);
     EXPECT_EQ(lines, (std::vector<std::string>{"vastLoad: liverail"}));
@@ -244,7 +247,8 @@ TEST_F(Y4VASTAdManagerTest, SmaatoRequest) {
 TEST_F(Y4VASTAdManagerTest, BackgroundCancelStopsThePass) {
     manager->setVastAdProviders({liverail("/slow"), liverail("/fill")});
     manager->startLoadingNewAdWithTimeout({}, 0);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10 * corvo::test::kSlowBuildFactor));
     pf::NotificationCenter::defaultCenter().post(pf::Application::kDidEnterBackgroundNotification);
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"canceled"}));
     EXPECT_FALSE(manager->isAdLoading());
@@ -256,7 +260,8 @@ TEST_F(Y4VASTAdManagerTest, BackgroundCancelStopsThePass) {
 TEST_F(Y4VASTAdManagerTest, AProviderWhoseRequestNeverAnswersGoesWhenLetGo) {
     manager->setVastAdProviders({liverail("/slow")});
     manager->startLoadingNewAdWithTimeout({}, 0);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10 * corvo::test::kSlowBuildFactor));
     std::weak_ptr<Y4VASTAdProvider> provider = manager->currentProvider();
     ASSERT_FALSE(provider.expired());
     manager->cancelLoadingAds();
@@ -268,12 +273,14 @@ TEST_F(Y4VASTAdManagerTest, AProviderWhoseRequestNeverAnswersGoesWhenLetGo) {
 TEST_F(Y4VASTAdManagerTest, CancelLoadingIgnoresTheLateAnswer) {
     manager->setVastAdProviders({liverail("/slow"), liverail("/fill2")});
     manager->startLoadingNewAdWithTimeout({}, 0);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return server.gate().waiting() == 1; }, 10 * corvo::test::kSlowBuildFactor));
     manager->cancelLoadingAds();
     EXPECT_FALSE(manager->currentProvider());
     server.gate().open();
     ASSERT_TRUE(
-        pf::RunLoop::main().runUntil([&] { return std::count(lines.begin(), lines.end(), "vastLoaded: ") == 1; }, 10));
+        pf::RunLoop::main().runUntil([&] { return std::count(lines.begin(), lines.end(), "vastLoaded: ") == 1; },
+                                     10 * corvo::test::kSlowBuildFactor));
     runFor(10);
     EXPECT_TRUE(recorder->events.empty());
     EXPECT_FALSE(manager->isAdReady());

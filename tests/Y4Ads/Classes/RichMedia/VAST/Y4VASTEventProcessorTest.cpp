@@ -8,6 +8,7 @@
 #include "Y4Ads/Classes/RichMedia/Y4QXLogger.h"
 #include "support/LocalHttpServer.h"
 #include "support/LogCapture.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -39,7 +40,7 @@ protected:
                 std::lock_guard lock(mutex);
                 return hits.size() >= n;
             },
-            10);
+            10 * corvo::test::kSlowBuildFactor);
         std::lock_guard lock(mutex);
         auto sorted = hits;
         std::sort(sorted.begin(), sorted.end());

@@ -20,6 +20,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
 #include "support/ScriptedPlatformPlayer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -212,7 +213,7 @@ TEST_F(Y4VastMoviePlayerTest, PauseResumeAndActivity) {
 
 TEST_F(Y4VastMoviePlayerTest, LoadTimeoutAndOfflineUrl) {
     player->updateContent(std::vector<std::uint8_t>{});
-    pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10);
+    pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10 * corvo::test::kSlowBuildFactor);
     EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNotWellFormed}));
     runFor(15);
     EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNotWellFormed, vastResultVideoLoadTimeout}));
@@ -255,7 +256,8 @@ TEST_F(Y4VastMoviePlayerTest, AdWithoutPlayableMediaIsRefusedAtOnce) {
         const std::vector<std::uint8_t> data(vast.begin(), vast.end());
         auto refused = Y4VastMoviePlayer::initWithDelegateWithViewControllerWithData(owner, nullptr, std::nullopt);
         refused->updateContent(data);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10 * corvo::test::kSlowBuildFactor));
         EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNoPlayableMediaFile}));
         EXPECT_FALSE(refused->isVideoLoadTimeoutRunning());
         runFor(20); // no time-out follows, and the ad is never ready
@@ -264,7 +266,8 @@ TEST_F(Y4VastMoviePlayerTest, AdWithoutPlayableMediaIsRefusedAtOnce) {
 
         owner->errors.clear();
         refused->parseVAST(data);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10 * corvo::test::kSlowBuildFactor));
         EXPECT_EQ(owner->errors, (std::vector<int>{vastResultNoPlayableMediaFile}));
         refused->close();
     }
@@ -304,7 +307,8 @@ TEST_P(Y4VastMoviePlayerFailureTest, SendsTheErrorUrlsOfTheWholeChainOnce) {
         R"(<VAST version="2.0"><Ad><Wrapper><VASTAdTagURI>)" + server.url("/inline") +
         R"(</VASTAdTagURI><Error>http://127.0.0.1:9/t/wrapper-error</Error></Wrapper></Ad></VAST>)";
     player->updateContent(std::vector<std::uint8_t>(wrapper.begin(), wrapper.end()));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1 || !owner->errors.empty(); }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1 || !owner->errors.empty(); },
+                                             10 * corvo::test::kSlowBuildFactor));
 
     if (c.way != VastFailureWay::NoPlayableMediaFile) {
         ASSERT_EQ(owner->ready, 1);
@@ -383,7 +387,7 @@ TEST_F(Y4VastMoviePlayerTest, TrackingWaitsForTheWebViewsUserAgentAtMostItsBound
         return hits;
     };
     auto waitHits = [&](std::size_t n) {
-        return pf::RunLoop::main().runUntil([&] { return hitsNow().size() >= n; }, 10);
+        return pf::RunLoop::main().runUntil([&] { return hitsNow().size() >= n; }, 10 * corvo::test::kSlowBuildFactor);
     };
     corvo::test::RecordingWebView::Install pages;
     pf::WebView::setDefaultUserAgentStandIn(std::nullopt);
@@ -445,7 +449,7 @@ TEST_F(Y4VastMoviePlayerTest, AdTapIsAClick) {
       <MediaFiles><MediaFile type="video/mp4" width="320" height="180">http://m.example/ad.mp4</MediaFile></MediaFiles>
       </Linear></Creative></Creatives></InLine></Ad></VAST>)";
     player->updateContent(std::vector<std::uint8_t>(vast.begin(), vast.end()));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10 * corvo::test::kSlowBuildFactor));
     player->setIsPlayingAd(true);
     player->setControlsHidden(true);
     platform->setDuration(30);

@@ -13,12 +13,13 @@
 #include "Y4Marketing/Classes/Network/Y4AsyncHttpRequest.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScriptedPlatformPlayer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
 
 // Generous: the engine's first start takes seconds on a loaded machine.
-constexpr double kVastMoviePlayerWebWait = 60;
+constexpr double kVastMoviePlayerWebWait = 60 * corvo::test::kSlowBuildFactor;
 
 struct VastMoviePlayerWebOwner : Y4VastMoviePlayerDelegate {
     int ready = 0;

@@ -19,6 +19,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/MediaTestSupport.h"
 #include "support/RefusingPort.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -68,7 +69,8 @@ protected:
     void load(const std::string& mediaUrl) {
         const std::string vast = vastFor(mediaUrl);
         player->updateContent(std::vector<std::uint8_t>(vast.begin(), vast.end()));
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return owner->ready == 1; }, 10 * corvo::test::kSlowBuildFactor));
         player->setIsPlayingAd(true);
         player->setPlayerView(view);
         player->addPlayer();
@@ -83,7 +85,9 @@ protected:
 
 TEST_F(Y4VastVideoPlayerTest, AdPlaysItsClipToTheEndWithEveryQuartileAndShowsItsPictures) {
     load(server.url("/ad.mp4"));
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return player->enableControls(); }, 30)) << "never ready";
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return player->enableControls(); }, 30 * corvo::test::kSlowBuildFactor))
+        << "never ready";
     player->playVideoContent();
     runFor(1.55);
     auto* picture = view->subviews().empty() ? nullptr : dynamic_cast<pf::VideoPlayerView*>(view->subviews()[0].get());
@@ -132,7 +136,8 @@ TEST_F(Y4VastVideoPlayerTest, MediaFileThatCannotBeOpenedFailsAtOnceAndTracksNot
         load(url);
         player->playVideoContent();
         // The platform opens the file on a worker, in real time; the load time-out would be 15 s of app time.
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return !owner->errors.empty(); }, 10 * corvo::test::kSlowBuildFactor));
         EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlaybackFailed}));
         runFor(20);
         EXPECT_EQ(owner->errors, (std::vector<int>{vastResultPlaybackFailed}));
@@ -147,7 +152,7 @@ TEST_F(Y4VastVideoPlayerTest, DurationIsUnknownUntilReady) {
     Y4VastPlatformPlayer::Observer observer;
     observer.statusChanged = [&](Y4VastPlatformPlayer::Status s) { statuses.push_back(s); };
     platform.setObserver(observer);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return statuses.size() == 2; }, 30));
+    ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return statuses.size() == 2; }, 30 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(statuses[0], Y4VastPlatformPlayer::Status::Unknown) << "reported once on attaching";
     EXPECT_EQ(statuses[1], Y4VastPlatformPlayer::Status::ReadyToPlay);
     EXPECT_NEAR(platform.duration(), 3.0, 0.1);
@@ -161,8 +166,9 @@ TEST_F(Y4VastVideoPlayerTest, ReportsPlaybackStatesAndItsSourceType) {
     Y4VastPlatformPlayer::Observer observer;
     observer.playbackStateChanged = [&](S s) { states.push_back(s); };
     platform.setObserver(observer);
-    ASSERT_TRUE(pf::RunLoop::main().runUntil(
-        [&] { return platform.status() == Y4VastPlatformPlayer::Status::ReadyToPlay; }, 30));
+    ASSERT_TRUE(
+        pf::RunLoop::main().runUntil([&] { return platform.status() == Y4VastPlatformPlayer::Status::ReadyToPlay; },
+                                     30 * corvo::test::kSlowBuildFactor));
     EXPECT_EQ(platform.sourceType(), Y4VastPlatformPlayer::SourceType::File); // a clip of known length
     platform.play();
     runFor(1.0);
@@ -198,7 +204,8 @@ TEST_F(Y4VastVideoPlayerTest, AMediaFileNamingALocalFileOrAnotherProtocolIsNever
         Y4VastPlatformPlayer::Observer observer;
         observer.statusChanged = [&](Y4VastPlatformPlayer::Status s) { statuses.push_back(s); };
         platform.setObserver(observer);
-        ASSERT_TRUE(pf::RunLoop::main().runUntil([&] { return statuses.size() == 2; }, 30));
+        ASSERT_TRUE(
+            pf::RunLoop::main().runUntil([&] { return statuses.size() == 2; }, 30 * corvo::test::kSlowBuildFactor));
         EXPECT_EQ(statuses[1], Y4VastPlatformPlayer::Status::Failed);
     }
 }

@@ -32,6 +32,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/RecordingWebView.h"
 #include "support/ShellTestEnv.h"
+#include "support/SlowBuild.h"
 
 namespace newstest {
 
@@ -164,7 +165,7 @@ protected:
             if (!q || q->eventsToSend().empty() || q->retryLimitReached())
                 break;
             if (q->isSendingEvent()) {
-                pf::RunLoop::main().runUntil([q] { return !q->isSendingEvent(); }, 5);
+                pf::RunLoop::main().runUntil([q] { return !q->isSendingEvent(); }, 5 * corvo::test::kSlowBuildFactor);
             } else {
                 q->sendNextEventToGAE();
                 runFor(0.01);
@@ -173,7 +174,9 @@ protected:
         runFor(0.05);
     }
     // Real seconds: a chain of several local requests can take that long on a loaded machine.
-    bool waitFor(const std::function<bool()>& pred) { return pf::RunLoop::main().runUntil(pred, 30.0); }
+    bool waitFor(const std::function<bool()>& pred) {
+        return pf::RunLoop::main().runUntil(pred, 30.0 * corvo::test::kSlowBuildFactor);
+    }
 
 public:
     corvo::test::LocalHttpServer m_server;

@@ -18,6 +18,7 @@
 #include "Y4Marketing/Classes/Promo/News/Y4NewsCreativeData.h"
 #include "Y4Marketing/Classes/Promo/News/Y4NewsPreparer.h"
 #include "support/LocalHttpServer.h"
+#include "support/SlowBuild.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -36,7 +37,8 @@ protected:
                 // Which creatives a pass starts depends on which image comes back first; the second
                 // waits for the first to be done where the strategy is done with the first.
                 if (m_holdSecond && name.size() > 1 && name.back() == '2')
-                    m_firstDoneChanged.wait_for(lock, std::chrono::seconds(10), [this] { return m_firstDone; });
+                    m_firstDoneChanged.wait_for(lock, std::chrono::seconds(10) * corvo::test::kSlowBuildFactor,
+                                                [this] { return m_firstDone; });
             }
             res.set_content("png", "image/png");
         });
