@@ -18,24 +18,23 @@
 
 namespace pf {
 
-namespace {
-
-int displayProbeMillisecondsLeft(DisplayDeadline deadline) {
+int displayMillisecondsLeft(DisplayDeadline deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
 
-// Waits for `events` on fd until the deadline; false past it.
-bool displayProbePollUntil(int fd, short events, DisplayDeadline deadline) {
+bool displayPollUntil(int fd, short events, DisplayDeadline deadline) {
     for (;;) {
         pollfd ready{fd, events, 0};
-        const int polled = poll(&ready, 1, displayProbeMillisecondsLeft(deadline));
+        const int polled = poll(&ready, 1, displayMillisecondsLeft(deadline));
         if (polled < 0 && errno == EINTR)
             continue;
         return polled > 0;
     }
 }
+
+namespace {
 
 // A connected stream socket to the X server `display` names ([protocol/][host]:number[.screen]), as
 // the toolkit's own X library would reach it; -1 when there is none to reach. Never waits past the
@@ -75,8 +74,8 @@ int displayProbeConnect(const std::string& display, DisplayDeadline deadline) {
             // room: tried again a moment later, until the deadline.
             int rc;
             while ((rc = connect(fd, reinterpret_cast<sockaddr*>(&address), length)) != 0 && errno == EAGAIN &&
-                   displayProbeMillisecondsLeft(deadline) > 0)
-                poll(nullptr, 0, std::min(50, displayProbeMillisecondsLeft(deadline)));
+                   displayMillisecondsLeft(deadline) > 0)
+                poll(nullptr, 0, std::min(50, displayMillisecondsLeft(deadline)));
             if (rc == 0)
                 return fd;
             close(fd);
@@ -92,14 +91,14 @@ int displayProbeConnect(const std::string& display, DisplayDeadline deadline) {
     if (getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0)
         return -1;
     int connected = -1;
-    for (addrinfo* a = found; a && connected < 0 && displayProbeMillisecondsLeft(deadline) > 0; a = a->ai_next) {
+    for (addrinfo* a = found; a && connected < 0 && displayMillisecondsLeft(deadline) > 0; a = a->ai_next) {
         const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0)
             continue;
         int problem = 0;
         socklen_t size = sizeof problem;
         if (connect(fd, a->ai_addr, a->ai_addrlen) == 0 ||
-            (errno == EINPROGRESS && displayProbePollUntil(fd, POLLOUT, deadline) &&
+            (errno == EINPROGRESS && displayPollUntil(fd, POLLOUT, deadline) &&
              getsockopt(fd, SOL_SOCKET, SO_ERROR, &problem, &size) == 0 && problem == 0))
             connected = fd;
         else
@@ -114,7 +113,7 @@ int displayProbeConnect(const std::string& display, DisplayDeadline deadline) {
 XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* held) {
     const int fd = displayProbeConnect(display, deadline);
     if (fd < 0)
-        return displayProbeMillisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
+        return displayMillisecondsLeft(deadline) > 0 ? XAnswer::NoServer : XAnswer::Silent;
     const uint16_t probe = 1;
     const bool littleEndian = *reinterpret_cast<const uint8_t*>(&probe) == 1;
     // Byte order, protocol 11.0, no authorization.
@@ -124,7 +123,7 @@ XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* he
     bool answered = send(fd, request, sizeof request, MSG_NOSIGNAL) == ssize_t(sizeof request);
     if (answered) {
         answered = false;
-        while (displayProbePollUntil(fd, POLLIN, deadline)) {
+        while (displayPollUntil(fd, POLLIN, deadline)) {
             const ssize_t got = recv(fd, &reply, 1, MSG_DONTWAIT);
             if (got < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
@@ -133,7 +132,7 @@ XAnswer askXServer(const std::string& display, DisplayDeadline deadline, int* he
         }
     }
     if (!answered) {
-        const bool closed = displayProbeMillisecondsLeft(deadline) > 0;
+        const bool closed = displayMillisecondsLeft(deadline) > 0;
         close(fd);
         return closed ? XAnswer::NoServer : XAnswer::Silent;
     }

@@ -11,6 +11,12 @@ namespace pf {
 
 using DisplayDeadline = std::chrono::steady_clock::time_point;
 
+// What is left of the deadline, in whole milliseconds, 0 once it has passed.
+int displayMillisecondsLeft(DisplayDeadline deadline);
+
+// Waits for `events` on fd until the deadline (an interruption waits on); false past it.
+bool displayPollUntil(int fd, short events, DisplayDeadline deadline);
+
 enum class XAnswer { Answered, NoServer, Silent };
 
 // Opens a connection to the display's X server and waits, until the deadline, for any answer to its

@@ -38,27 +38,6 @@ namespace pf::webkit {
 
 namespace {
 
-int webKitDisplayMillisecondsLeft(DisplayDeadline deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left > 0 ? int(left) : 0;
-}
-
-// Waits for `events` on fd until the deadline; false past it.
-bool webKitDisplayPollUntil(int fd, short events, DisplayDeadline deadline) {
-    for (;;) {
-        pollfd ready{fd, events, 0};
-        const int polled = poll(&ready, 1, webKitDisplayMillisecondsLeft(deadline));
-        if (polled < 0 && errno == EINTR)
-            continue;
-        return polled > 0;
-    }
-}
-
-} // namespace
-
-namespace {
-
 // The private X server, when the engine started one; ended by the process at its exit. It leads a
 // process group of its own, so what it started goes with it. Held by a descriptor of its process,
 // so no signal meant for it reaches a process that took its number once it was reaped.
@@ -193,7 +172,7 @@ std::optional<std::string> webKitDisplayServerEnded(pid_t pid, DisplayDeadline d
                        ")";
             return "ended with status " + std::to_string(WEXITSTATUS(status));
         }
-        if (webKitDisplayMillisecondsLeft(deadline) == 0)
+        if (pf::displayMillisecondsLeft(deadline) == 0)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -260,7 +239,7 @@ void startPrivateXvfb(std::string& display, std::string& error, DisplayDeadline 
     bool closed = false; // the server closed its end: it ended, or will
     for (;;) {
         char c;
-        if (!webKitDisplayPollUntil(fds[0], POLLIN, deadline))
+        if (!pf::displayPollUntil(fds[0], POLLIN, deadline))
             break;
         const ssize_t got = read(fds[0], &c, 1);
         closed = got == 0;

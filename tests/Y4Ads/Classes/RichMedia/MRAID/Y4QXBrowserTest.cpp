@@ -50,6 +50,14 @@ protected:
         pf::RunLoop::main().runFor(1);
         return browser;
     }
+    // A shown page whose browser carries the fingerprint bar of index 5 and type 1.
+    std::shared_ptr<Y4QXBrowser> shownWithBar() {
+        auto browser = make();
+        browser->setFingerprintIndexForAdType(5, 1);
+        browser->loadRequest("https://127.0.0.1:9/shop/");
+        pf::RunLoop::main().runFor(1);
+        return browser;
+    }
     const std::vector<std::string>& opened() { return pf::Application::shared().openedURLs(); }
 
     RecordingWebView::Install install;
@@ -162,10 +170,7 @@ TEST_F(Y4QXBrowserTest, LaunchingTheSystemBrowserAsksFirst) {
 }
 
 TEST_F(Y4QXBrowserTest, TheFingerprintBarCarriesIndexAndTypeBits) {
-    auto browser = make();
-    browser->setFingerprintIndexForAdType(5, 1);
-    browser->loadRequest("https://127.0.0.1:9/shop/");
-    pf::RunLoop::main().runFor(1);
+    auto browser = shownWithBar();
     auto bar = browser->fingerprintRegion();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->frame(), (pf::Rect{0, 0, 768, 1}));
@@ -185,10 +190,7 @@ TEST_F(Y4QXBrowserTest, TheFingerprintBarCarriesIndexAndTypeBits) {
 
 // The sheet covers the browser's view and is added after the bar, which still shows whole above it.
 TEST_F(Y4QXBrowserTest, TheFingerprintBarShowsAboveTheLaunchSheet) {
-    auto browser = make();
-    browser->setFingerprintIndexForAdType(5, 1);
-    browser->loadRequest("https://127.0.0.1:9/shop/");
-    pf::RunLoop::main().runFor(1);
+    auto browser = shownWithBar();
     auto bar = browser->fingerprintRegion();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->zPosition(), 500);
