@@ -29,7 +29,7 @@ void drainMainRunLoop() {
 
 // The graph token's item file, made by the store itself so that its place is the store's own.
 std::string graphTokenItemFile() {
-    pf::SocialGraph::setCurrentAccessToken(pf::SocialAccessToken{"seed"});
+    pf::SocialGraph::setCurrentAccessToken(pf::SocialAccessToken{"seed", std::nullopt, {}});
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(pf::Keychain::rootPath(), ec))
         if (entry.is_regular_file(ec))
