@@ -17,8 +17,16 @@
 #include "Platform/Media/MediaAudioReader.h"
 #include "Platform/Media/VideoPlayer.h"
 #include "Platform/Media/VideoWriter.h"
+#include "support/Processes.h"
+#include "support/SelfProgram.h"
 #include "support/SlowBuild.h"
 #include "support/TestEnv.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 
 namespace {
 
@@ -93,9 +101,38 @@ TEST_F(MediaModuleTest, TheNextRunClearsWhatAKilledWriteOfTheKeptAnswerLeft) {
         EXPECT_EQ(pf::fileExists(pf::joinPath(caches, name)), !cleared) << name;
 }
 
+// Set in the child that runs the case without the module.
+constexpr const char* kMediaModuleTestChild = "CORVO_TEST_MEDIA_MODULE_CHILD";
+
+// A module that failed to open stays failed for the process, so the case runs in a child of its own: the
+// tests that come after it in a whole-binary run keep their media.
 TEST_F(MediaModuleTest, WithoutTheModuleEveryMediaOperationFailsNamingIt) {
-    const std::string empty = corvo::test::makeTempDir("corvo-no-modules");
-    ::setenv("CORVO_MODULE_DIR", empty.c_str(), 1);
+    if (!std::getenv(kMediaModuleTestChild)) {
+        const std::string empty = corvo::test::makeTempDir("corvo-no-modules");
+        std::vector<std::string> env =
+            corvo::test::selfEnvironment({std::string(kMediaModuleTestChild) + "=1", "CORVO_MODULE_DIR=" + empty});
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::vector<std::string> args{corvo::test::selfProgram(),
+                                      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
+        std::vector<char*> argv = corvo::test::nullEndedPointers(args), envp = corvo::test::nullEndedPointers(env);
+        const std::string said = pf::joinPath(home(), "child.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, said.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        const auto status = corvo::test::waitForChild(
+            pid, std::chrono::milliseconds(static_cast<long>(120000 * corvo::test::kSlowBuildFactor)));
+        const std::string output = pf::readFileText(said).value_or("");
+        ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << output;
+        EXPECT_NE(output.find("[       OK ]"), std::string::npos) << "the child ran no test\n" << output;
+        pf::removeAll(empty);
+        return;
+    }
 
     pf::MediaAudioReader reader;
     EXPECT_FALSE(reader.open(m_wav));
@@ -127,8 +164,6 @@ TEST_F(MediaModuleTest, WithoutTheModuleEveryMediaOperationFailsNamingIt) {
     // What needs no media library still works.
     std::unique_ptr<pf::AudioFile> file;
     EXPECT_EQ(pf::AudioFile::open(m_wav, file), pf::kAudioNoError);
-    ::unsetenv("CORVO_MODULE_DIR");
-    pf::removeAll(empty);
 }
 
 } // namespace

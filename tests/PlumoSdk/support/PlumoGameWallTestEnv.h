@@ -10,6 +10,7 @@
 #include "Platform/Core/Sandbox.h"
 #include "Platform/Graphics/Image.h"
 #include "PlumoSdk/Common/Publisher/PlumoDefaultPublisher.h"
+#include "PlumoSdk/Common/gamewall/PlumoGameWallOfferVideo.h"
 #include "PlumoSdk/support/PlumoTestEnv.h"
 
 namespace plumo::test {
@@ -20,8 +21,11 @@ protected:
         PlumoTestEnv::SetUp();
         pf::Device::setProfile(pf::DeviceProfile::Phone);
         PlumoDefaultPublisher::resetSharedInstanceForTests();
+        // A wall shown by an earlier test of the process leaves its content ready: rows would animate.
+        PlumoGameWallOfferVideo::setGameWallContentReady(false);
     }
     void TearDown() override {
+        PlumoGameWallOfferVideo::setGameWallContentReady(false);
         PlumoDefaultPublisher::resetSharedInstanceForTests();
         pf::Device::setProfile(pf::DeviceProfile::Tablet);
         PlumoTestEnv::TearDown();

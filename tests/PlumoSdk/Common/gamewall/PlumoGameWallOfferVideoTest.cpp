@@ -66,7 +66,6 @@ protected:
     }
     void TearDown() override {
         pf::Locale::setPreferredLanguages({});
-        PlumoGameWallOfferVideo::setGameWallContentReady(false);
         PlumoGameWallTestEnv::TearDown();
     }
     // Video offers in this order; "x" idents are cross-promotion campaigns. clip: every offer's video.
