@@ -159,10 +159,12 @@ void makeFolders(const std::string& home) {
     const bool homeOpen = isOpen(fs::status(home, ec));
     if (open.empty() && !homeOpen)
         return;
-    const std::string what = !homeOpen ? name + ": " + open + " in it are open to others and are left as they are"
-                             : open.empty()
-                                 ? name + " is open to others and is left as it is"
-                                 : name + ", and " + open + " in it, are open to others and are left as they are";
+    const bool one = open.find(", ") == std::string::npos;
+    const std::string what =
+        !homeOpen ? name + ": " + open + " in it " +
+                        (one ? "is open to others and is left as it is" : "are open to others and are left as they are")
+        : open.empty() ? name + " is open to others and is left as it is"
+                       : name + ", and " + open + " in it, are open to others and are left as they are";
     Log::warningOnce("sandbox-open:" + home,
                      what + (own ? std::string()
                                  : " (the app sets the bits of the folders it makes and of its default folder, not of "

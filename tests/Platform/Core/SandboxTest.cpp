@@ -221,6 +221,12 @@ TEST_F(SandboxTest, TheStartNamesTheFoldersOfLaterWritesThatAreOpenToOthers) {
     EXPECT_TRUE(log.contains("CORVO_HOME (" + given +
                              "): Outbox, Pictures/Corvo in it are open to others and are left as they are"))
         << (log.lines().empty() ? "" : log.lines().back().second);
+
+    sandboxTestFs::permissions(given + "/Pictures/Corvo", sandboxTestFs::perms::owner_all);
+    pf::Log::resetOnceKeys();
+    ASSERT_EQ(pf::Sandbox::homeProblemAt(given, true), "");
+    EXPECT_TRUE(log.contains("CORVO_HOME (" + given + "): Outbox in it is open to others and is left as it is"))
+        << (log.lines().empty() ? "" : log.lines().back().second);
 }
 
 // A home the user names that someone else could change under the app is refused, by the check and the run
