@@ -169,9 +169,7 @@ bool WavWriter::open(const std::string& path, std::uint32_t sampleRate, std::uin
         m_writePath = temporary;
     } else {
         // In place, as the user's own file: never through a link or a second name.
-        const int fd = openFileInPlace(path, 0);
-        if (fd >= 0 && (::ftruncate(fd, 0) != 0 || !(m_file = ::fdopen(fd, "wb"))))
-            ::close(fd);
+        m_file = openStreamInPlace(path);
         m_writePath = path;
     }
     if (!m_file)

@@ -323,6 +323,20 @@ int openFileInPlace(const std::string& path, int flags, std::uint64_t* size) {
     return fd;
 }
 
+std::FILE* openStreamInPlace(const std::string& path) {
+    const int fd = openFileInPlace(path, 0);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = nullptr;
+    if (::ftruncate(fd, 0) != 0 || !(file = ::fdopen(fd, "wb"))) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    return file;
+}
+
 std::string reopeningPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }

@@ -3,6 +3,7 @@
 // crash never leaves a half-written file), and the do-not-back-up flag (a user extended
 // attribute on the file).
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,9 @@ bool writeFileInPlace(const std::string& path, const void* data, std::size_t siz
 // the descriptor (close-on-exec, flags such as O_APPEND added), or -1 with errno EEXIST for what is
 // refused. *size (when given) is the file's size before.
 int openFileInPlace(const std::string& path, int flags, std::uint64_t* size = nullptr);
+// The same file emptied, as a stream to write from its start (for writers that seek back into what they wrote);
+// nullptr with errno set.
+std::FILE* openStreamInPlace(const std::string& path);
 // A name that opens again the very file fd is open on, whatever the file's own name leads to by then: for a
 // library that opens by name only, given a file the app made as its own.
 std::string reopeningPath(int fd);

@@ -245,11 +245,9 @@ std::unique_ptr<AviWriter> aviOpen(const std::string& path, int width, int heigh
     auto avi = std::make_unique<AviWriter>();
     avi->path = path;
     // Made or replaced in place as the user's own file: never through a link or a second name.
-    const int fd = pf::openFileInPlace(path, 0);
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || !(avi->file = ::fdopen(fd, "wb"))) {
+    avi->file = pf::openStreamInPlace(path);
+    if (!avi->file) {
         const int code = errno;
-        if (fd >= 0)
-            ::close(fd);
         return refuse("cannot open " + path + ": " +
                           (code == EEXIST ? std::string("it is not a regular file of its own") : std::strerror(code)),
                       code);
